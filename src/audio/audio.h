@@ -1,0 +1,247 @@
+// Vireon's audio layer: decoding sources, the output device, tempo streams, syncs, DSP hooks
+// and encoders, behind one handle-and-error-code interface. No Qt here.
+//
+// Contract, shared by every function below:
+//  - Handles are 32-bit; 0 means failure, and lastError() (per calling thread) tells why.
+//  - Every stream carries 32-bit float samples. Byte positions and lengths count bytes of float
+//    samples at the stream's own rate and channel count (4 bytes per sample per channel).
+//  - A source stream only decodes (it is pulled through getData or by a tempo stream); an
+//    output stream plays on the device. A tempo stream made with kFreeSource frees its source.
+//  - Position and length of a tempo stream are in the SOURCE's bytes/time: the media position
+//    of what is being heard now, not of what was decoded ahead into the playback buffer.
+//  - Sync and DSP callbacks run on the layer's own threads; they must not block.
+//  - Calls are made from one control thread (the UI thread); the layer's threads never call
+//    back into the caller except through syncs, DSPs and user-stream procedures.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace audio {
+
+using Handle = std::uint32_t;
+
+// Error codes; the numbers are the ones user-visible texts are mapped from.
+enum Error : int {
+    kOk = 0,
+    kErrMem = 1,        // out of memory
+    kErrFileOpen = 2,   // the file or URL could not be opened / connected
+    kErrDriver = 3,     // no usable output driver
+    kErrHandle = 5,     // invalid handle
+    kErrFormat = 6,     // unsupported sample format
+    kErrPosition = 7,   // invalid position
+    kErrInit = 8,       // init() has not been called
+    kErrStart = 9,      // the device could not be started
+    kErrSsl = 10,       // SSL/HTTPS not supported
+    kErrAlready = 14,   // already initialised
+    kErrIllParam = 20,  // an illegal parameter
+    kErrNo3D = 21,
+    kErrDevice = 23,    // illegal device number
+    kErrNoNet = 32,     // no internet connection
+    kErrNotAvail = 37,  // not available (e.g. no length)
+    kErrTimeout = 40,   // connection timed out
+    kErrFileForm = 41,  // unsupported file format
+    kErrCodec = 44,     // codec not available
+    kErrEnded = 45,     // the channel has ended
+    kErrBusy = 46,
+    kErrProtocol = 48,  // unsupported protocol
+    kErrDenied = 49,    // access denied (HTTP 4xx/5xx)
+    kErrUnknown = -1,
+};
+
+// Error code of the last failed call made on this thread (kOk after a successful one).
+int lastError();
+
+// ---------------------------------------------------------------------------------------------
+// Set-up
+
+enum class Config {
+    kBufferMs,        // playback buffer length, ms (100-5000, default 500)
+    kUpdatePeriodMs,  // how often the update thread refills buffers, ms (5-500, default 100)
+    kVolumeCurveLog,  // 1 = volume attributes follow a logarithmic curve
+    kNetTimeoutMs,    // connect timeout for URLs, ms
+    kNetBufferMs,     // network buffer, ms
+    kNetPrebufferPct, // percent of the network buffer filled before a URL stream starts
+    kMidiVoices,      // FluidSynth polyphony limit
+};
+void setConfig(Config option, int value);
+int getConfig(Config option);
+void setUserAgent(const std::string& agent);
+
+enum DeviceFlags : std::uint32_t { kDeviceEnabled = 1, kDeviceDefault = 2 };
+struct DeviceInfo {
+    std::string name;  // as the output backend names it (UTF-8)
+    std::uint32_t flags = 0;
+};
+// Device numbers: 0 = the no-sound device, 1..n = the backend's devices in its order.
+// Returns false past the last device.
+bool getDeviceInfo(int device, DeviceInfo& info);
+
+// Opens the output on `device` (-1 = the default device, 0 = no sound) at `rate` Hz,
+// 32-bit float stereo. Fails with kErrAlready when already open, kErrDevice for an unknown
+// number, kErrDriver/kErrStart when the backend refuses.
+bool init(int device, int rate);
+// Closes the device and frees every stream. Safe to call when not initialised.
+bool free();
+int currentDevice();  // -1 before init
+
+// ---------------------------------------------------------------------------------------------
+// Streams
+
+enum StreamFlags : std::uint32_t {
+    kDecode = 0x200000,       // a source stream: never plays by itself
+    kStatusTags = 0x800000,   // URL: deliver HTTP/ICY header tags
+    kBlockStream = 0x100000,  // URL: stream block by block, no seeking
+    kFreeSource = 0x10000,    // tempo stream: free the source with it
+    kMidiSinc = 0x800000,     // MIDI: best interpolation
+};
+
+// A decoding source from a file (any format FFmpeg reads; MIDI goes through FluidSynth).
+Handle streamCreateFile(const std::string& path, std::uint32_t flags);
+// A decoding source from an http(s) URL, with ICY metadata.
+Handle streamCreateUrl(const std::string& url, std::uint32_t flags);
+// A MIDI source through FluidSynth with the default sound font (see midiFontInit).
+Handle midiStreamCreateFile(const std::string& path, std::uint32_t flags);
+
+using MidiFont = std::uint32_t;
+MidiFont midiFontInit(const std::string& path);  // 0 on failure
+bool midiFontFree(MidiFont font);
+// Makes `font` the font of `stream` (0 = the default font of every later MIDI stream).
+bool midiStreamSetFont(Handle stream, MidiFont font);
+
+// A stream fed by a procedure: it is called on the layer's thread to fill `frames` frames of
+// interleaved float; it returns how many frames it wrote, or -1 when the stream has ended.
+using StreamProc = std::function<int(float* buffer, int frames)>;
+Handle streamCreateUser(int rate, int channels, std::uint32_t flags, StreamProc proc);
+
+// A tempo stream over a decoding source: tempo (percent), pitch (semitones) and rate
+// (the tempo frequency attribute) applied by SoundTouch.
+Handle tempoCreate(Handle source, std::uint32_t flags);
+
+bool streamFree(Handle stream);
+
+// ---------------------------------------------------------------------------------------------
+// Transport
+
+enum class Active { kStopped = 0, kPlaying = 1, kStalled = 2, kPaused = 3 };
+
+bool channelPlay(Handle stream, bool restart);
+bool channelPause(Handle stream);
+bool channelStop(Handle stream);
+Active channelIsActive(Handle stream);
+
+constexpr std::uint32_t kPosFlush = 0x1000000;  // setPosition: drop what is buffered
+// -1 when the stream has no fixed length (a live stream) or on error.
+std::int64_t channelGetLength(Handle stream);
+std::int64_t channelGetPosition(Handle stream);
+bool channelSetPosition(Handle stream, std::int64_t bytes, std::uint32_t flags);
+double channelBytes2Seconds(Handle stream, std::int64_t bytes);
+std::int64_t channelSeconds2Bytes(Handle stream, double seconds);
+
+// ---------------------------------------------------------------------------------------------
+// Attributes and information
+
+enum class Attrib {
+    kFreq = 1,           // playback sample rate (a variable-ratio resampler)
+    kVol = 2,            // 0..1 (or more)
+    kBitrate = 12,       // read-only, kbps
+    kBuffer = 13,        // playback buffer length in seconds (0 = none)
+    kTempo = 0x10000,    // percent
+    kTempoPitch = 0x10001,   // semitones
+    kTempoFreq = 0x10002,    // Hz
+    kTempoUseAAFilter = 0x10010,
+    kTempoAAFilterLength = 0x10011,
+    kTempoUseQuickAlgo = 0x10012,
+    kTempoSequenceMs = 0x10013,
+    kTempoSeekWindowMs = 0x10014,
+    kTempoOverlapMs = 0x10015,
+    kTempoPreventClick = 0x10016,
+    kVbr = 0x100,        // read-only: 1 when the source has a variable bitrate
+};
+bool channelSetAttribute(Handle stream, Attrib attrib, float value);
+bool channelGetAttribute(Handle stream, Attrib attrib, float& value);
+
+enum class ChannelType { kUnknown, kFile, kUrl, kMidi, kUser, kTempo };
+struct ChannelInfo {
+    int freq = 0;
+    int channels = 0;
+    ChannelType type = ChannelType::kUnknown;
+    std::string codec;     // FFmpeg's codec name ("flac", "mp3", ...) or "midi"
+    std::string container; // FFmpeg's format name
+};
+bool channelGetInfo(Handle stream, ChannelInfo& info);
+
+// Tag blocks by type. Raw blocks hold the bytes as found in the file; lists hold
+// "key=value" entries with the key spelled as the format spells it.
+enum class TagType {
+    kId3,       // the 128-byte ID3v1 block at the end of a file (raw)
+    kId3v2,     // the whole ID3v2 block at the start of a file, header included (raw)
+    kOgg,       // Vorbis comments (list)
+    kApe,       // APE tags (list)
+    kMp4,       // MP4 atoms (list)
+    kWma,       // ASF/WMA attributes (list)
+    kRiffInfo,  // RIFF INFO chunk (list)
+    kHttp,      // HTTP response headers of a URL stream (list, "Name: value")
+    kIcy,       // ICY response headers (list, "icy-name:...")
+    kMeta,      // the latest ICY stream metadata block ("StreamTitle='...';")
+    kChapters,  // chapters the container declares (list, "start_seconds=title")
+};
+struct TagBlock {
+    bool present = false;
+    std::string raw;                  // for raw types
+    std::vector<std::string> entries; // for list types
+};
+TagBlock channelGetTags(Handle stream, TagType type);
+
+// Pulls up to `frames` frames of decoded float from a decoding stream; returns the frames
+// written, 0 when nothing is available yet, -1 at the end (or on error).
+int channelGetData(Handle stream, float* buffer, int frames);
+
+// ---------------------------------------------------------------------------------------------
+// Syncs
+
+enum SyncType : std::uint32_t {
+    kSyncEnd = 2,
+    kSyncMeta = 4,
+    kSyncDownload = 7,
+    kSyncOnce = 0x80000000,
+};
+using SyncProc = std::function<void(Handle sync, Handle channel)>;
+// Called on the layer's thread: kSyncEnd when the stream has played to its end (what is
+// heard, not what was decoded); kSyncMeta when an internet stream's title changes;
+// kSyncDownload when a non-live URL has been read completely.
+Handle channelSetSync(Handle stream, std::uint32_t type, SyncProc proc);
+bool channelRemoveSync(Handle stream, Handle sync);
+
+// ---------------------------------------------------------------------------------------------
+// DSP: a procedure edits the stream's float buffer in place, on the layer's thread, before the
+// data reaches the device. Higher priority runs first.
+
+using DspProc = std::function<void(float* buffer, int frames, int channels)>;
+Handle channelSetDsp(Handle stream, DspProc proc, int priority);
+bool channelRemoveDsp(Handle stream, Handle dsp);
+
+// ---------------------------------------------------------------------------------------------
+// Encoders: receive what the stream plays (after every DSP).
+
+enum class EncoderKind { kWav, kMp3, kOgg, kFlac };
+struct EncoderOptions {
+    EncoderKind kind = EncoderKind::kWav;
+    int bitrateKbps = 192;   // MP3, OGG
+    int quality = 5;         // OGG/FLAC quality or compression level
+    int bitsPerSample = 16;  // WAV: 16, 24 or 32 (float)
+};
+Handle encodeStart(Handle stream, const std::string& path, const EncoderOptions& options);
+bool encodeStop(Handle encoder);
+bool encodeIsActive(Handle encoder);
+
+// ---------------------------------------------------------------------------------------------
+// Format groups and whether this build decodes them (FFmpeg decoders/demuxers present,
+// FluidSynth for "midi"). Groups: "flac", "opus", "wma", "wavpack", "ape", "alac", "midi",
+// "cd", "dsd", "hls", "mix", "aac".
+bool formatGroupAvailable(const std::string& group);
+
+}  // namespace audio

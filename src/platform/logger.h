@@ -1,0 +1,24 @@
+// The diagnostic log: one UTF-8 line per event, "[YYYY-MM-DD hh:mm:ss] [TAG] message\r\n",
+// appended to stateDir()/vireon.log and rotated to vireon.log.old at 1 MiB. Safe from any
+// thread; every failure is silent.
+#pragma once
+
+#include <string>
+
+namespace logger {
+
+constexpr long long kRotateBytes = 1048576;
+constexpr int kFormatBuffer = 2048;
+
+void start();                 // fixes the path, writes the INIT line
+void stop();                  // writes the EXIT line; later calls write nothing
+bool enabled();
+std::string path();
+
+void log(const char* tag, const std::string& message);
+void logFormat(const char* tag, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// For tests: start writing to `file` instead of the state folder.
+void startAt(const std::string& file);
+
+}  // namespace logger

@@ -1,0 +1,95 @@
+#include "platform/paths.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace paths {
+namespace {
+
+struct Roots {
+    std::string exeDir;
+    std::string portableDir;  // VIREON_PORTABLE_DIR, empty when unset
+    bool installed = false;
+};
+
+std::mutex rootsLock;
+bool rootsReady = false;
+Roots roots;
+
+std::string envOr(const char* name, const std::string& fallback) {
+    const char* v = std::getenv(name);
+    return (v && *v) ? std::string(v) : fallback;
+}
+
+std::string home() { return envOr("HOME", "/tmp"); }
+
+const Roots& current() {
+    std::lock_guard<std::mutex> g(rootsLock);
+    if (!rootsReady) {
+        std::error_code ec;
+        fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+        roots.exeDir = ec ? fs::current_path(ec).string() : exe.parent_path().string();
+        roots.portableDir = envOr("VIREON_PORTABLE_DIR", "");
+        roots.installed = roots.portableDir.empty() && fs::exists(fs::path(roots.exeDir) / "installed.txt", ec);
+        rootsReady = true;
+    }
+    return roots;
+}
+
+std::string xdg(const char* var, const char* fallbackBelowHome) {
+    return envOr(var, home() + "/" + fallbackBelowHome) + "/Vireon";
+}
+
+}  // namespace
+
+std::string executableDir() { return current().exeDir; }
+bool isInstalled() { return current().installed; }
+
+std::string settingsDir() {
+    const Roots& r = current();
+    if (!r.portableDir.empty()) return r.portableDir;
+    return r.installed ? xdg("XDG_CONFIG_HOME", ".config") : r.exeDir;
+}
+
+std::string dataDir() {
+    const Roots& r = current();
+    if (!r.portableDir.empty()) return r.portableDir;
+    return r.installed ? xdg("XDG_DATA_HOME", ".local/share") : r.exeDir;
+}
+
+std::string stateDir() {
+    const Roots& r = current();
+    return r.portableDir.empty() ? xdg("XDG_STATE_HOME", ".local/state") : r.portableDir;
+}
+
+std::string cacheDir() {
+    const Roots& r = current();
+    return r.portableDir.empty() ? xdg("XDG_CACHE_HOME", ".cache") : r.portableDir + "/cache";
+}
+
+std::string downloadsDir() {
+    const Roots& r = current();
+    if (!r.portableDir.empty()) return r.portableDir + "/downloads";
+    return envOr("XDG_DOWNLOAD_DIR", home() + "/Downloads") + "/Vireon";
+}
+
+std::string settingsFile() { return settingsDir() + "/Vireon.ini"; }
+std::string databaseFile() { return dataDir() + "/Vireon.db"; }
+
+bool ensureDir(const std::string& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return fs::is_directory(dir, ec);
+}
+
+void resetForTests() {
+    std::lock_guard<std::mutex> g(rootsLock);
+    rootsReady = false;
+}
+
+}  // namespace paths

@@ -1,0 +1,28 @@
+// Where Vireon's per-user files live. Installed mode (a marker "installed.txt" beside the
+// executable) uses the XDG base directories; portable mode keeps the settings and the
+// database beside the executable. VIREON_PORTABLE_DIR=DIR puts every per-user file in DIR.
+// All folders end without a separator; none is created here except by ensureDir().
+#pragma once
+
+#include <string>
+
+namespace paths {
+
+std::string executableDir();   // folder of the running executable
+bool isInstalled();            // the marker file lies beside the executable
+std::string settingsDir();     // Vireon.ini
+std::string dataDir();         // Vireon.db
+std::string stateDir();        // vireon.log
+std::string cacheDir();        // YouTube cache, yt-dlp copy
+std::string downloadsDir();    // default folder for downloads
+
+std::string settingsFile();    // settingsDir() + "/Vireon.ini"
+std::string databaseFile();    // dataDir() + "/Vireon.db"
+
+// Creates `dir` and its parents; an existing folder is fine. Returns false on failure.
+bool ensureDir(const std::string& dir);
+
+// Re-reads the environment (tests change VIREON_PORTABLE_DIR and XDG_* between cases).
+void resetForTests();
+
+}  // namespace paths

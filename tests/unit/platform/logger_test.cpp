@@ -1,0 +1,69 @@
+#include "platform/logger.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+using testsupport::readFile;
+using testsupport::TempDir;
+
+namespace {
+
+class LoggerTest : public ::testing::Test {
+protected:
+    void TearDown() override { logger::stop(); }
+    TempDir dir;
+};
+
+TEST_F(LoggerTest, LinesHaveStampTagAndCrLf) {
+    const std::string file = dir.file("vireon.log");
+    logger::startAt(file);
+    logger::log("MPV", "caf\xc3\xa9 loaded");
+    logger::stop();
+    logger::log("MPV", "after stop");
+    const std::string text = readFile(file);
+    const std::regex line(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \[(\w+)\] ([^\r\n]*)\r\n)");
+    std::vector<std::string> seen;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
+        seen.push_back((*it)[1].str() + ":" + (*it)[2].str());
+    EXPECT_EQ(seen, (std::vector<std::string>{"INIT:Vireon logger started", "MPV:caf\xc3\xa9 loaded",
+                                              "EXIT:Vireon logger stopped"}));
+}
+
+TEST_F(LoggerTest, RotatesAtOneMebibyteReplacingOldBackup) {
+    const std::string file = dir.write("vireon.log", std::string(logger::kRotateBytes, 'x'));
+    dir.write("vireon.log.old", "previous backup");
+    logger::startAt(file);
+    EXPECT_EQ(std::filesystem::file_size(file + ".old"), static_cast<std::uintmax_t>(logger::kRotateBytes));
+    const std::string fresh = readFile(file);
+    EXPECT_EQ(fresh.rfind("[", 0), 0u);
+    EXPECT_NE(fresh.find("[INIT] Vireon logger started\r\n"), std::string::npos);
+}
+
+TEST_F(LoggerTest, FileJustBelowLimitIsNotRotated) {
+    const std::string file = dir.write("vireon.log", std::string(logger::kRotateBytes - 1, 'x'));
+    logger::startAt(file);
+    EXPECT_FALSE(std::filesystem::exists(file + ".old"));
+}
+
+TEST_F(LoggerTest, FormattedMessageIsCutTo2047Bytes) {
+    const std::string file = dir.file("vireon.log");
+    logger::startAt(file);
+    const std::string big(5000, 'a');
+    logger::logFormat("T", "%s", big.c_str());
+    const std::string text = readFile(file);
+    const auto start = text.find("[T] ") + 4;
+    const auto end = text.find("\r\n", start);
+    EXPECT_EQ(end - start, 2047u);
+}
+
+TEST_F(LoggerTest, UnwritableFolderIsSilent) {
+    logger::startAt("/nonexistent-folder/vireon.log");
+    logger::log("X", "lost");
+    SUCCEED();
+}
+
+}  // namespace
