@@ -1,0 +1,46 @@
+// The play queue: an ordered list of entries (UTF-8 local paths or URLs, no metadata) and the
+// index of the entry being played. One instance lives for the whole run and is used on the UI
+// thread only. Other code replaces or extends the queue through replaceItems/appendItems; the
+// Playlist Manager edits it in place through the editing operations below.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace playlist {
+
+using Items = std::vector<std::string>;
+
+struct Playlist {
+    Items items;
+    int currentIndex = -1;  // -1 = no current entry
+
+    int count() const { return static_cast<int>(items.size()); }
+    bool empty() const { return items.empty(); }
+    bool validIndex(int index) const { return index >= 0 && index < count(); }
+    // The current entry, or nullptr when currentIndex is out of range.
+    const std::string* currentItem() const;
+
+    // Clears the queue, sets currentIndex to -1, then appends `list`.
+    void replaceItems(Items list);
+    // Appends `list` at the end; currentIndex is unchanged.
+    void appendItems(const Items& list);
+    // Inserts `list` before `position` (clamped to 0..count); a current entry at or after the
+    // position moves with its entry. Returns the position actually used.
+    int insertItems(int position, const Items& list);
+    // Removes the entries at `indices` (any order, duplicates and out-of-range values
+    // ignored). The current entry keeps its place in the list; removing it sets currentIndex
+    // to -1 (whatever plays keeps playing). Returns how many entries were removed.
+    int removeItems(std::vector<int> indices);
+    // Moves each selected entry one place up (delta -1) or down (+1), keeping the current
+    // entry with its item. Returns false, changing nothing, when a selected entry is already
+    // at the edge or the selection is empty/out of range.
+    bool moveItems(const std::vector<int>& indices, int delta);
+    void clear();
+};
+
+// The process-wide queue.
+Playlist& queue();
+
+}  // namespace playlist
