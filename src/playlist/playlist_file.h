@@ -1,0 +1,46 @@
+// Playlist files: M3U/M3U8 and PLS readers, the M3U writer, and the rule that turns one
+// written entry into queue entries.
+//
+// Entry rule, for an entry E read from a playlist whose folder is `base` (the playlist path up
+// to and including its last '/', empty when it has none):
+//  - "http://", "https://" or "ftp://" (any case): taken unchanged;
+//  - "/..." (an absolute path here) or "X:..." (a drive path written on Windows): unchanged;
+//  - anything else is relative: base + E, with '\' read as a separator (Windows playlists);
+//  - a result naming an existing folder is replaced by that folder's audio files (scanFolder);
+//    any other result is kept whether or not it exists.
+// Text that is not valid UTF-8 is read as Windows-1252, line by line; a line that names an
+// existing file as raw bytes (a non-UTF-8 file name on this machine) is kept as those bytes.
+#pragma once
+
+#include <istream>
+#include <string>
+#include <string_view>
+
+#include "playlist/playlist.h"
+
+namespace playlist {
+
+// Lines longer than this are not entries (no path or URL is that long) and are skipped whole.
+constexpr std::size_t kMaxEntryBytes = 32767;
+// PLS files are read up to "File1000".
+constexpr int kMaxPlsEntries = 1000;
+
+// The folder part of `path` including its last '/', or "".
+std::string baseFolder(const std::string& path);
+
+// Applies the entry rule to `entry` (already UTF-8 or raw bytes) and appends the result(s).
+void appendEntry(std::string_view entry, const std::string& base, Items& out);
+
+// The readers over a byte stream; `base` as above. Neither throws or stops on bad bytes.
+Items readM3u(std::istream& in, const std::string& base);
+Items readPls(std::istream& in, const std::string& base);
+
+// Reads the playlist at `path`: ".pls" (any case) with the PLS reader, any other extension
+// with the M3U reader; no extension or an unreadable file gives an empty list.
+Items loadPlaylistFile(const std::string& path);
+
+// Writes `items` as M3U: a UTF-8 byte-order mark, "#EXTM3U", then one entry per line, CR LF
+// line ends. Returns false when the file cannot be created or written.
+bool savePlaylistM3u(const std::string& path, const Items& items);
+
+}  // namespace playlist
