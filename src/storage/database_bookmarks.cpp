@@ -1,0 +1,72 @@
+// Remembered positions (file_positions) and bookmarks.
+#include "storage/database.h"
+
+#include "storage/database_statement.h"
+
+#include <cstdio>
+
+namespace db {
+
+using detail::Statement;
+
+void SavePosition(const std::string& path, double seconds) {
+    Statement st("INSERT OR REPLACE INTO file_positions (path, position, last_updated) VALUES (?, ?, ?);");
+    if (!st.prepared()) return;
+    st.bind(1, path);
+    st.bind(2, seconds);
+    st.bind(3, detail::now());
+    st.run();
+}
+
+double LoadPosition(const std::string& path) {
+    Statement st("SELECT position FROM file_positions WHERE path = ?;");
+    if (!st.prepared()) return 0.0;
+    st.bind(1, path);
+    return st.step() == SQLITE_ROW ? st.real(0) : 0.0;
+}
+
+int AddBookmark(const std::string& path, double seconds) {
+    Statement st("INSERT INTO bookmarks (path, position, created) VALUES (?, ?, ?);");
+    if (!st.prepared()) return -1;
+    st.bind(1, path);
+    st.bind(2, seconds);
+    st.bind(3, detail::now());
+    return detail::insertedId(st);
+}
+
+std::vector<Bookmark> ListBookmarks() {
+    std::vector<Bookmark> list;
+    Statement st("SELECT id, path, position, created FROM bookmarks ORDER BY created DESC;");
+    while (st.step() == SQLITE_ROW) {
+        Bookmark b;
+        b.id = st.integer(0);
+        b.path = st.text(1);
+        b.position = st.real(2);
+        b.created = st.integer64(3);
+        b.label = bookmarkLabel(b.path, b.position);
+        list.push_back(std::move(b));
+    }
+    return list;
+}
+
+bool DeleteBookmark(int id) {
+    Statement st("DELETE FROM bookmarks WHERE id = ?;");
+    if (!st.prepared()) return false;
+    st.bind(1, id);
+    return st.run();
+}
+
+std::string bookmarkLabel(const std::string& path, double seconds) {
+    const long long s = seconds > 0 ? static_cast<long long>(seconds) : 0;
+    const long long h = s / 3600, m = (s % 3600) / 60, sec = s % 60;
+    char time[64];
+    if (h > 0)
+        std::snprintf(time, sizeof time, "%lld:%02lld:%02lld", h, m, sec);
+    else
+        std::snprintf(time, sizeof time, "%lld:%02lld", m, sec);
+    const auto cut = path.find_last_of("\\/");
+    const std::string file = cut == std::string::npos ? path : path.substr(cut + 1);
+    return file + " @ " + time;
+}
+
+}  // namespace db
