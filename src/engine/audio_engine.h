@@ -1,0 +1,32 @@
+// Bringing the audio output up and down, the output device choice and the report of which
+// format groups this build decodes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// Window creation: configures the audio layer, opens the saved device (falling back to the
+// default one), loads the format groups and the MIDI sound font. False when no device opens.
+bool initAudioEngine();
+void loadPlugins();
+std::string pluginReport();
+int findDeviceByName(const std::string& name);
+std::string deviceName(int number);
+// Reopens the output on another device; what played carries over at the same position.
+bool switchOutputDevice(int number);
+// The device menu's choice: switches, saves the settings and says the result.
+void selectOutputDevice(int number);
+void shutdownAudioEngine();
+
+// Devices for the device menu: number and name of every enabled device, and whether it is the
+// one in use.
+struct DeviceEntry {
+    int number;
+    std::string name;
+    bool checked;
+};
+std::vector<DeviceEntry> listOutputDevices();
+
+}  // namespace engine

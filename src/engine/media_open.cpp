@@ -1,0 +1,318 @@
+#include "engine/media_open.h"
+
+#include "engine/playback_engine.h"
+#include "engine/recent_files.h"
+#include "platform/localization.h"
+#include "platform/speech_queue.h"
+#include "platform/ui_bridge.h"
+#include "playlist/media_types.h"
+#include "playlist/playlist.h"
+#include "storage/settings.h"
+#include "tempo/soundtouch_processor.h"
+
+#include <array>
+
+namespace engine {
+namespace {
+
+using i18n::tr;
+
+constexpr int kMaxOpenAttempts = 10;
+constexpr std::array<const char*, 15> kVideoExtensions = {
+    ".mkv", ".avi", ".mov", ".webm", ".flv", ".ts", ".m2ts", ".vob",
+    ".ogv", ".3gp", ".mpg", ".mpeg", ".m4v", ".divx", ".rmvb"};
+
+bool isMidiPath(const std::string& path) {
+    const std::string ext = playlist::asciiLower(playlist::fileExtension(path));
+    return ext == ".mid" || ext == ".midi" || ext == ".kar" || ext == ".rmi";
+}
+
+void postEnd() {
+    const auto& p = storage::settings().playback;
+    const std::intptr_t loadPaused = (!p.autoAdvance && p.repeatMode == 0) ? 1 : 0;
+    ui::postToMainWindow(ui::kMsgCommand, 204, loadPaused);
+}
+
+void setEndSync(PlaybackEngine& e) {
+    e.endSync = audio::channelSetSync(e.outputStream, audio::kSyncEnd,
+                                      [](audio::Handle, audio::Handle) { postEnd(); });
+}
+
+// The tear-down every open starts with: end sync, effect chain, output, then source.
+void tearDown(PlaybackEngine& e) {
+    if (e.outputStream != 0) {
+        if (e.endSync != 0) audio::channelRemoveSync(e.outputStream, e.endSync);
+        callHook(hooks().removeEffectChain, e.outputStream);
+        audio::channelStop(e.outputStream);
+    }
+    e.endSync = 0;
+    if (e.tagStream != 0) {
+        if (e.metaSync != 0) audio::channelRemoveSync(e.tagStream, e.metaSync);
+        if (e.downloadSync != 0) audio::channelRemoveSync(e.tagStream, e.downloadSync);
+    }
+    e.metaSync = 0;
+    e.downloadSync = 0;
+    // Freeing through the processor frees the output (and with SoundTouch its source).
+    tempo::releaseTempoProcessor();
+    e.outputStream = 0;
+    if (e.sourceStream != 0) audio::streamFree(e.sourceStream);
+    e.sourceStream = 0;
+    e.tagStream = 0;
+    e.chapters.clear();
+}
+
+void applyRate(PlaybackEngine& e, float rate) {
+    if (rate != 1.0f) audio::channelSetAttribute(e.outputStream, audio::Attrib::kFreq, rate * e.sourceRate);
+}
+
+void readSourceInfo(PlaybackEngine& e, audio::Handle source) {
+    audio::ChannelInfo info;
+    e.sourceRate = audio::channelGetInfo(source, info) && info.freq > 0 ? float(info.freq) : 44100.0f;
+    e.tagStream = source;
+    float kbps = 0;
+    e.bitrate = audio::channelGetAttribute(source, audio::Attrib::kBitrate, kbps) ? int(kbps) : 0;
+}
+
+void configureSoundTouch() {
+    const auto& st = storage::settings().soundTouch;
+    tempo::setSoundTouchOptions({st.antiAliasFilter, st.aaFilterLength, st.quickAlgorithm, st.sequenceMs,
+                                 st.seekWindowMs, st.overlapMs, st.preventClick});
+}
+
+// Makes the output stream with the algorithm `kind`; 0 on failure.
+audio::Handle createTempoStream(int kind, audio::Handle source, float rate) {
+    const auto& p = storage::settings().playback;
+    tempo::releaseTempoProcessor();
+    tempo::selectTempoAlgorithm(kind);
+    configureSoundTouch();
+    tempo::TempoProcessor* proc = tempo::currentTempoProcessor();
+    proc->setTempo(p.tempo);
+    proc->setPitch(p.pitch);
+    return proc->createStream(source, rate);
+}
+
+void finishOpen(PlaybackEngine& e) {
+    e.mode = kModeAudio;
+    e.videoActive = false;
+    e.opening = false;
+    callHook(hooks().refreshWindowTitle);
+    callHook(hooks().refreshStatusBar);
+}
+
+std::string shortenedUrl(const std::string& url) {
+    return url.size() > 100 ? url.substr(0, 100) + "..." : url;
+}
+
+}  // namespace
+
+bool isVideoPlayerExtension(const std::string& path) {
+    const std::string ext = playlist::asciiLower(playlist::fileExtension(path));
+    for (const char* v : kVideoExtensions)
+        if (ext == v) return true;
+    return false;
+}
+
+std::string fileErrorReason(int code) {
+    switch (code) {
+    case audio::kErrMem: return tr("Out of memory.");
+    case audio::kErrFileOpen: return tr("Could not open the file.");
+    case audio::kErrFormat: return tr("Unsupported sample format.");
+    case audio::kErrNo3D: return tr("3D sound is not available.");
+    case audio::kErrFileForm: return tr("Unsupported file format.");
+    case audio::kErrCodec: return tr("Required codec is not available.");
+    default: return tr("Unknown error.");
+    }
+}
+
+std::string urlErrorReason(int code) {
+    switch (code) {
+    case audio::kErrFileOpen: return tr("Could not connect to URL.");
+    case audio::kErrFormat: return tr("Unsupported sample format.");
+    case audio::kErrSsl: return tr("SSL/HTTPS not supported.");
+    case audio::kErrNoNet: return tr("No internet connection.");
+    case audio::kErrTimeout: return tr("Connection timed out.");
+    case audio::kErrFileForm: return tr("Unsupported stream format. Check bass_aac.dll is in lib folder.");
+    case audio::kErrCodec: return tr("Required codec is not available.");
+    default: return tr("Could not open stream.");
+    }
+}
+
+std::string cannotPlayFileText(const std::string& path, int code) {
+    return tr("Cannot play file:") + "\n" + std::string(playlist::fileName(path)) + "\n\n" + fileErrorReason(code);
+}
+
+std::string cannotPlayUrlText(const std::string& url, int code) {
+    return tr("Cannot play URL:") + "\n" + shortenedUrl(url) + "\n\n" + tr("Error: ") + urlErrorReason(code) +
+           " (" + tr("code ") + std::to_string(code) + ")";
+}
+
+void releaseCurrentStream() {
+    PlaybackEngine& e = engine();
+    tearDown(e);
+    e.isLive = false;
+    e.bitrate = 0;
+}
+
+bool openMedia(const std::string& path) {
+    PlaybackEngine& e = engine();
+    if (playlist::isUrl(path)) return openUrl(path, false);
+    if (isVideoPlayerExtension(path)) {
+        ui::messageBox(tr("Cannot play video file:") + "\n" + std::string(playlist::fileName(path)) + "\n\n" +
+                           tr("The video playback engine could not be loaded. Please reinstall Vireon."),
+                       ui::Icon::kWarning);
+        return false;
+    }
+    const auto& s = storage::settings();
+    const bool quietFailures = playlist::queue().count() >= 2;
+    e.opening = true;
+    e.isLive = false;
+    tearDown(e);
+
+    audio::Handle source = 0;
+    if (isMidiPath(path) && s.midi.sincInterp) {
+        source = audio::midiStreamCreateFile(path, audio::kDecode | audio::kMidiSinc);
+        if (source != 0 && e.soundFont != 0) audio::midiStreamSetFont(source, e.soundFont);
+    } else {
+        source = audio::streamCreateFile(path, audio::kDecode);
+    }
+    if (source == 0) {
+        const int code = audio::lastError();
+        e.opening = false;
+        if (!quietFailures) ui::messageBox(cannotPlayFileText(path, code), ui::Icon::kError);
+        return false;
+    }
+    readSourceInfo(e, source);
+
+    const int algorithm = s.advanced.tempoAlgorithm;
+    e.outputStream = createTempoStream(algorithm, source, e.sourceRate);
+    if (e.outputStream == 0 && algorithm != tempo::kSoundTouch)
+        e.outputStream = createTempoStream(tempo::kSoundTouch, source, e.sourceRate);
+    if (e.outputStream == 0) {
+        tempo::releaseTempoProcessor();
+        audio::streamFree(source);
+        e.tagStream = 0;
+        e.opening = false;
+        if (!quietFailures) ui::messageBox(tr("Failed to create tempo stream."), ui::Icon::kError);
+        return false;
+    }
+    tempo::TempoProcessor* proc = tempo::currentTempoProcessor();
+    e.sourceStream = proc->kind() == tempo::kSoundTouch ? 0 : source;
+    applyRate(e, s.playback.rate);
+    callHook(hooks().applyEffectChain, e.outputStream);
+    setEndSync(e);
+
+    if (hooks().getResumePosition) {
+        const double resume = hooks().getResumePosition(path);
+        if (resume > 0) proc->setPosition(resume);
+    }
+    audio::channelPlay(e.outputStream, false);
+    callHook(hooks().loadChapters, e.tagStream);
+    finishOpen(e);
+    return true;
+}
+
+bool openUrl(const std::string& url, bool quiet) {
+    PlaybackEngine& e = engine();
+    if (!playlist::startsWithNoCase(url, "http://") && !playlist::startsWithNoCase(url, "https://")) {
+        ui::messageBox(tr("Only http:// and https:// URLs are supported."), ui::Icon::kWarning);
+        return false;
+    }
+    e.opening = true;
+    tearDown(e);
+
+    audio::Handle source = audio::streamCreateUrl(url, audio::kStatusTags | audio::kDecode);
+    if (source == 0) source = audio::streamCreateUrl(url, audio::kStatusTags | audio::kDecode | audio::kBlockStream);
+    if (source == 0) {
+        const int code = audio::lastError();
+        e.opening = false;
+        if (!quiet) ui::messageBox(cannotPlayUrlText(url, code), ui::Icon::kError);
+        return false;
+    }
+    readSourceInfo(e, source);
+    e.metaSync = audio::channelSetSync(source, audio::kSyncMeta, [](audio::Handle, audio::Handle) {
+        ui::postToMainWindow(ui::kMsgStreamMeta, 0, 0);
+    });
+
+    const auto& p = storage::settings().playback;
+    tempo::releaseTempoProcessor();
+    tempo::selectTempoAlgorithm(tempo::kSoundTouch);
+    configureSoundTouch();
+    tempo::TempoProcessor* proc = tempo::currentTempoProcessor();
+    const std::int64_t length = audio::channelGetLength(source);
+    e.isLive = length <= 0;
+    if (!e.isLive) proc->setTempo(p.tempo);
+    proc->setPitch(p.pitch);
+    // While creating, the source's syncs stay with the source; SoundTouch takes ownership.
+    e.sourceStream = source;
+    e.outputStream = proc->createStream(source, e.sourceRate);
+    if (e.outputStream == 0) {
+        audio::channelRemoveSync(source, e.metaSync);
+        e.metaSync = 0;
+        tempo::releaseTempoProcessor();
+        audio::streamFree(source);
+        e.sourceStream = 0;
+        e.tagStream = 0;
+        e.opening = false;
+        if (!quiet) ui::messageBox(tr("Failed to create tempo stream for URL."), ui::Icon::kError);
+        return false;
+    }
+    e.sourceStream = 0;
+    if (!e.isLive) applyRate(e, p.rate);
+    audio::channelSetAttribute(e.outputStream, audio::Attrib::kBuffer, 1.0f);
+    callHook(hooks().applyEffectChain, e.outputStream);
+    setEndSync(e);
+    if (!e.isLive) {
+        callHook(hooks().loadChapters, e.tagStream);
+        e.downloadSync = audio::channelSetSync(e.tagStream, audio::kSyncDownload | audio::kSyncOnce,
+                                               [](audio::Handle, audio::Handle) {
+                                                   ui::postToMainWindow(ui::kMsgDownloadDoneReload, 0, 0);
+                                               });
+    }
+    audio::channelPlay(e.outputStream, false);
+    finishOpen(e);
+    return true;
+}
+
+void playItem(int index, bool startPlaying) {
+    PlaybackEngine& e = engine();
+    playlist::Playlist& q = playlist::queue();
+    if (e.playItemBusy || !q.validIndex(index)) return;
+    e.playItemBusy = true;
+    if (e.outputStream != 0 && q.validIndex(q.currentIndex)) callHook(hooks().saveResumePosition);
+
+    bool opened = false;
+    for (int attempt = 0; attempt < kMaxOpenAttempts; ++attempt) {
+        q.currentIndex = index;
+        if (openMedia(q.items[index])) {
+            opened = true;
+            break;
+        }
+        if (q.count() < 2 || index + 1 >= q.count()) break;
+        ++index;
+    }
+    if (opened) {
+        addRecentFile(storage::settings().recentFiles, q.items[index]);
+        if (!startPlaying && e.outputStream != 0) audio::channelPause(e.outputStream);
+        callHook(hooks().currentItemChanged);
+        if (storage::settings().speech.trackChange) callHook(hooks().announceTrack);
+    }
+    e.playItemBusy = false;
+}
+
+void onStreamMetadata() {
+    PlaybackEngine& e = engine();
+    const audio::Handle stream = e.tagStream != 0 ? e.tagStream : e.outputStream;
+    const std::string title = hooks().streamTitle && stream != 0 ? hooks().streamTitle(stream) : std::string();
+    if (!title.empty()) {
+        callHook(hooks().addSongTitle, title);
+        if (storage::settings().speech.trackChange) speech::speak(title, true);
+    }
+    callHook(hooks().refreshWindowTitle);
+}
+
+void onDownloadDone() {
+    PlaybackEngine& e = engine();
+    if (e.chapters.empty() && e.tagStream != 0) callHook(hooks().loadChapters, e.tagStream);
+}
+
+}  // namespace engine

@@ -1,0 +1,32 @@
+// Turning a queue entry (a file path or an http(s) URL) into the playing stream, and the
+// events that come back from it: end of stream, stream title changes, download complete.
+#pragma once
+
+#include <string>
+
+namespace engine {
+
+// Opens entry `index` of the queue and makes it current. When it fails and the queue holds
+// two or more entries, the following entries are tried silently, ten attempts at most.
+void playItem(int index, bool startPlaying);
+// Opens a path or URL as what plays now (the queue is not touched).
+bool openMedia(const std::string& pathOrUrl);
+bool openUrl(const std::string& url, bool quiet);
+// Stops and frees everything of the current item.
+void releaseCurrentStream();
+
+// Message handlers, on the UI thread.
+void onStreamMetadata();   // message 1027
+void onDownloadDone();     // the whole of a non-live URL has arrived
+
+// Files that go to the video player instead of the audio chain.
+bool isVideoPlayerExtension(const std::string& path);
+
+// The user-visible failure texts (already translated), built from the audio layer's error
+// code.
+std::string fileErrorReason(int code);
+std::string urlErrorReason(int code);
+std::string cannotPlayFileText(const std::string& path, int code);
+std::string cannotPlayUrlText(const std::string& url, int code);
+
+}  // namespace engine

@@ -1,0 +1,76 @@
+// The player core: the output device and format report, the stream handles of what plays,
+// the transport state and the chapter list. Used on the UI thread only; the audio layer's
+// threads reach it by posting messages to the main window.
+#pragma once
+
+#include "audio/audio.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct Chapter {
+    double start = 0.0;  // seconds
+    std::string title;
+};
+
+enum Mode : int { kModeNone = 0, kModeAudio = 1, kModeVideo = 2 };
+
+struct PlaybackEngine {
+    // Output device and format groups.
+    int deviceNumber = -1;  // -1 = the default device
+    std::vector<std::string> loadedPlugins;
+    std::vector<std::string> failedPlugins;
+    audio::MidiFont soundFont = 0;
+
+    // What plays.
+    int mode = kModeNone;
+    bool videoActive = false;
+    audio::Handle sourceStream = 0;  // 0 when none, or when the output stream owns it
+    audio::Handle outputStream = 0;  // 0 = nothing loaded
+    audio::Handle tagStream = 0;     // the source, kept for tags, bitrate and chapters
+    audio::Handle endSync = 0;
+    audio::Handle metaSync = 0;
+    audio::Handle downloadSync = 0;
+    bool isLive = false;
+    bool opening = false;
+    bool playItemBusy = false;
+    float sourceRate = 44100.0f;
+    int bitrate = 0;  // kbps at open
+
+    // Not saved: every run starts unmuted. The volume itself is the Volume setting.
+    bool muted = false;
+
+    std::vector<Chapter> chapters;
+};
+
+PlaybackEngine& engine();
+
+// What the engine asks of the layers above it. The shell installs these at start; any left
+// empty does nothing.
+struct EngineHooks {
+    std::function<void()> refreshStatusBar;
+    std::function<void()> refreshWindowTitle;
+    std::function<void()> currentItemChanged;          // tell the playlist manager
+    std::function<double(const std::string&)> getResumePosition;
+    std::function<void()> saveResumePosition;          // of the current item
+    std::function<void(const std::string&)> addSongTitle;
+    std::function<void(audio::Handle)> applyEffectChain;
+    std::function<void(audio::Handle)> removeEffectChain;
+    std::function<void(audio::Handle)> loadChapters;   // fills engine().chapters from a stream
+    std::function<std::string(audio::Handle)> streamTitle;  // ICY / metadata title, or ""
+    std::function<void()> announceTrack;               // the track-change announcement
+    std::function<void()> saveSettings;
+    std::function<void(bool)> setShuffleCheck;         // the Shuffle menu item's check mark
+};
+EngineHooks& hooks();
+
+// Calls a hook when it is installed.
+template <typename F, typename... A>
+void callHook(const F& f, A&&... args) {
+    if (f) f(std::forward<A>(args)...);
+}
+
+}  // namespace engine

@@ -1,0 +1,345 @@
+#include "engine/transport.h"
+
+#include "engine/media_open.h"
+#include "engine/playback_engine.h"
+#include "engine/time_text.h"
+#include "platform/localization.h"
+#include "platform/speech_queue.h"
+#include "playlist/playlist.h"
+#include "storage/settings.h"
+#include "tempo/tempo_processor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace engine {
+namespace {
+
+using i18n::tr;
+
+constexpr double kRestartThresholdSeconds = 3.0;
+constexpr double kNextChapterMargin = 0.5;
+
+void refreshBoth() {
+    callHook(hooks().refreshWindowTitle);
+    callHook(hooks().refreshStatusBar);
+}
+
+tempo::TempoProcessor* activeProcessor() {
+    if (engine().outputStream == 0) return nullptr;
+    tempo::TempoProcessor* p = tempo::currentTempoProcessor();
+    return p->hasStream() ? p : nullptr;
+}
+
+// A handle the audio layer no longer knows: forget it so the next play reopens the item.
+bool dropDeadOutput() {
+    PlaybackEngine& e = engine();
+    if (audio::channelIsActive(e.outputStream) != audio::Active::kStopped || audio::lastError() != audio::kErrHandle)
+        return false;
+    e.outputStream = 0;
+    e.sourceStream = 0;
+    return true;
+}
+
+void setPositionClamped(tempo::TempoProcessor* p, double t) {
+    p->setPosition(std::min(p->getLength(), std::max(0.0, t)));
+}
+
+void announceChapter(std::size_t k) {
+    const Chapter& c = engine().chapters[k];
+    std::string text = tr("Chapter ") + std::to_string(k + 1);
+    if (!c.title.empty()) text += ": " + c.title;
+    speech::speak(text, true);
+}
+
+void applyLegacyVolume() {
+    PlaybackEngine& e = engine();
+    const float volume = storage::settings().playback.volume;
+    if (storage::settings().advanced.legacyVolume && e.outputStream != 0)
+        audio::channelSetAttribute(e.outputStream, audio::Attrib::kVol, e.muted ? 0.0f : volume * volume);
+}
+
+void speakTime(double seconds) { speech::speak(formatDuration(seconds), true); }
+
+}  // namespace
+
+double currentPosition() {
+    tempo::TempoProcessor* p = activeProcessor();
+    return p ? p->getPosition() : 0.0;
+}
+
+double currentLength() {
+    tempo::TempoProcessor* p = activeProcessor();
+    return p ? p->getLength() : 0.0;
+}
+
+bool isPlaying() {
+    const PlaybackEngine& e = engine();
+    return e.outputStream != 0 && audio::channelIsActive(e.outputStream) == audio::Active::kPlaying;
+}
+
+float effectiveVolume() { return engine().muted ? 0.0f : storage::settings().playback.volume; }
+
+void playCommand() {
+    PlaybackEngine& e = engine();
+    playlist::Playlist& q = playlist::queue();
+    if (e.outputStream != 0) {
+        if (isPlaying()) {
+            if (tempo::TempoProcessor* p = activeProcessor()) p->setPosition(0);
+        }
+        audio::channelPlay(e.outputStream, false);
+    } else if (!q.validIndex(q.currentIndex)) {
+        if (!q.empty()) playItem(0, true);
+    } else {
+        openMedia(q.items[q.currentIndex]);
+    }
+    refreshBoth();
+}
+
+void pauseCommand() {
+    PlaybackEngine& e = engine();
+    if (e.outputStream == 0) return;
+    if (e.isLive) {
+        speech::speak(tr("Cannot pause live stream"), true);
+        return;
+    }
+    if (!audio::channelPause(e.outputStream) && dropDeadOutput()) return;
+    const int rewindMs = storage::settings().playback.rewindOnPauseMs;
+    if (rewindMs > 0 && !e.playItemBusy && !e.opening) {
+        if (tempo::TempoProcessor* p = activeProcessor()) {
+            const double length = p->getLength();
+            if (length > 0) p->setPosition(std::min(length, std::max(0.0, p->getPosition() - rewindMs / 1000.0)));
+        }
+    }
+    refreshBoth();
+}
+
+void playPauseCommand() {
+    PlaybackEngine& e = engine();
+    if (e.outputStream == 0) {
+        playCommand();
+        return;
+    }
+    if (isPlaying()) {
+        if (e.isLive) stopPlayback();
+        else pauseCommand();
+        return;
+    }
+    audio::channelPlay(e.outputStream, false);
+    refreshBoth();
+}
+
+void stopPlayback() {
+    PlaybackEngine& e = engine();
+    if (e.isLive) {
+        releaseCurrentStream();
+    } else if (e.outputStream != 0) {
+        audio::channelStop(e.outputStream);
+        if (tempo::TempoProcessor* p = activeProcessor()) p->setPosition(0);
+    }
+    refreshBoth();
+}
+
+void previousItem() {
+    PlaybackEngine& e = engine();
+    playlist::Playlist& q = playlist::queue();
+    if (q.empty() || e.playItemBusy) return;
+    if (tempo::TempoProcessor* p = activeProcessor(); p && p->getPosition() > kRestartThresholdSeconds) {
+        p->setPosition(0);
+        callHook(hooks().refreshStatusBar);
+        return;
+    }
+    playItem(std::max(q.currentIndex - 1, 0), true);
+}
+
+void nextItem(bool startPlaying) {
+    PlaybackEngine& e = engine();
+    playlist::Playlist& q = playlist::queue();
+    const auto& p = storage::settings().playback;
+    if (q.empty() || e.playItemBusy) return;
+    if (p.repeatMode == 1 && q.validIndex(q.currentIndex)) {
+        playItem(q.currentIndex, startPlaying);
+    } else if (p.shuffle && q.count() >= 2) {
+        int target = q.currentIndex;
+        while (target == q.currentIndex) target = std::rand() % q.count();
+        playItem(target, startPlaying);
+    } else if (q.currentIndex + 1 < q.count()) {
+        playItem(q.currentIndex + 1, startPlaying);
+    } else if (p.repeatMode == 2) {
+        playItem(0, startPlaying);
+    } else {
+        stopPlayback();
+    }
+}
+
+SeekAvailability seekAvailability() {
+    const auto& m = storage::settings().movement;
+    SeekAvailability a;
+    for (int r = 0; r < 12; ++r) a.enabled[r] = m.seekUnit(r);
+    a.chapterSeekEnabled = m.chapterSeek;
+    a.playlistCount = playlist::queue().count();
+    a.hasChapters = !engine().chapters.empty();
+    return a;
+}
+
+namespace {
+
+void seekByUnit(int sign) {
+    const int unit = storage::settings().movement.currentSeek;
+    if (unit == kChapterUnit) {
+        if (engine().chapters.empty()) return;
+        sign < 0 ? previousChapter() : nextChapter();
+        return;
+    }
+    if (isTrackUnit(unit)) {
+        if (playlist::queue().count() >= 2) {
+            seekByTracks(sign * seekUnit(unit).amount);
+            return;
+        }
+        const int row = firstEnabledTimeUnit(seekAvailability().enabled);
+        if (row >= 0) seekBy(sign * seekUnit(row).amount);
+        return;
+    }
+    seekBy(sign * (unit >= 0 && unit < 12 ? seekUnit(unit).amount : 5));
+}
+
+}  // namespace
+
+void seekBackward() { seekByUnit(-1); }
+void seekForward() { seekByUnit(+1); }
+
+void seekBy(double delta) {
+    PlaybackEngine& e = engine();
+    if (e.outputStream == 0 || e.playItemBusy || e.opening) return;
+    if (dropDeadOutput()) return;
+    tempo::TempoProcessor* p = activeProcessor();
+    if (!p || p->getLength() <= 0) return;
+    setPositionClamped(p, p->getPosition() + delta);
+    callHook(hooks().refreshStatusBar);
+}
+
+void seekTo(double t) {
+    tempo::TempoProcessor* p = activeProcessor();
+    if (!p) return;
+    setPositionClamped(p, t);
+    callHook(hooks().refreshStatusBar);
+}
+
+void seekByTracks(int n) {
+    playlist::Playlist& q = playlist::queue();
+    if (q.empty() || engine().playItemBusy) return;
+    const int target = std::clamp(q.currentIndex + n, 0, q.count() - 1);
+    if (target != q.currentIndex) playItem(target, true);
+}
+
+void nextChapter() {
+    const auto& chapters = engine().chapters;
+    tempo::TempoProcessor* p = activeProcessor();
+    if (!p || chapters.empty()) return;
+    const double pos = p->getPosition();
+    for (std::size_t k = 0; k < chapters.size(); ++k) {
+        if (chapters[k].start > pos + kNextChapterMargin) {
+            p->setPosition(chapters[k].start);
+            announceChapter(k);
+            return;
+        }
+    }
+}
+
+void previousChapter() {
+    const auto& chapters = engine().chapters;
+    tempo::TempoProcessor* p = activeProcessor();
+    if (!p || chapters.empty()) return;
+    const double pos = p->getPosition();
+    int k = -1;
+    for (std::size_t i = 0; i < chapters.size(); ++i)
+        if (chapters[i].start <= pos) k = static_cast<int>(i);
+    if (k < 0) {
+        p->setPosition(0);
+    } else if (pos - chapters[k].start > kRestartThresholdSeconds) {
+        p->setPosition(chapters[k].start);
+        announceChapter(k);
+    } else if (k > 0) {
+        p->setPosition(chapters[k - 1].start);
+        announceChapter(k - 1);
+    } else {
+        p->setPosition(0);
+        speech::speak(tr("Beginning"), true);
+    }
+}
+
+void jumpToTimeText(const std::string& text) {
+    const auto t = parseTimeText(text);
+    if (t && *t >= 0) seekTo(*t);
+}
+
+void setVolume(float v) {
+    auto& s = storage::settings();
+    float& volume = s.playback.volume;
+    volume = std::clamp(v, 0.0f, s.playback.allowAmplify ? 4.0f : 1.0f);
+    applyLegacyVolume();
+    if (s.speech.volume) {
+        char text[64];
+        std::snprintf(text, sizeof text, tr("Volume %d%%").c_str(), static_cast<int>(std::lround(volume * 100)));
+        speech::speak(text, true);
+    }
+    callHook(hooks().refreshStatusBar);
+}
+
+void volumeUp() {
+    const auto& p = storage::settings().playback;
+    setVolume(p.volume + p.volumeStep);
+}
+
+void volumeDown() {
+    const auto& p = storage::settings().playback;
+    setVolume(p.volume - p.volumeStep);
+}
+
+void toggleMute() {
+    PlaybackEngine& e = engine();
+    e.muted = !e.muted;
+    applyLegacyVolume();
+    speech::speak(tr(e.muted ? "Muted" : "Unmuted"), true);
+    callHook(hooks().refreshStatusBar);
+}
+
+void cycleRepeat() {
+    int& mode = storage::settings().playback.repeatMode;
+    mode = (mode + 1) % 3;
+    static const char* const kTexts[] = {"Repeat off", "Repeat track", "Repeat all"};
+    speech::speak(tr(kTexts[mode]), true);
+    callHook(hooks().saveSettings);
+}
+
+void toggleShuffle() {
+    bool& shuffle = storage::settings().playback.shuffle;
+    shuffle = !shuffle;
+    speech::speak(tr(shuffle ? "Shuffle on" : "Shuffle off"), true);
+    callHook(hooks().setShuffleCheck, shuffle);
+    callHook(hooks().saveSettings);
+}
+
+void cycleSeekUnit(int dir) {
+    int& current = storage::settings().movement.currentSeek;
+    current = engine::cycleSeekUnit(current, dir, seekAvailability());
+    speakSeekUnit();
+}
+
+void speakSeekUnit() { speech::speak(tr(seekUnit(storage::settings().movement.currentSeek).label), true); }
+
+void speakElapsed() {
+    if (tempo::TempoProcessor* p = activeProcessor()) speakTime(p->getPosition());
+}
+
+void speakRemaining() {
+    if (tempo::TempoProcessor* p = activeProcessor()) speakTime(std::max(0.0, p->getLength() - p->getPosition()));
+}
+
+void speakTotal() {
+    if (tempo::TempoProcessor* p = activeProcessor()) speakTime(p->getLength());
+}
+
+}  // namespace engine
