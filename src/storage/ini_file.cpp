@@ -1,0 +1,351 @@
+#include "storage/ini_file.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <fcntl.h>
+#include <filesystem>
+#include <limits>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace storage {
+namespace {
+
+constexpr std::string_view kBlanks = " \t\r\n\v\f";
+constexpr std::size_t kDecimalChars = 31;  // the 32-character read buffer of decimal keys
+
+std::string_view trim(std::string_view s) {
+    const std::size_t b = s.find_first_not_of(kBlanks);
+    if (b == std::string_view::npos) return {};
+    const std::size_t e = s.find_last_not_of(kBlanks);
+    return s.substr(b, e - b + 1);
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool isQuote(char c) { return c == '"' || c == '\''; }
+
+// The value part of a key line, as the profile functions return it.
+std::string_view valueOf(std::string_view line) {
+    const std::size_t eq = line.find('=');
+    std::string_view v = trim(line.substr(eq + 1));
+    if (v.size() >= 2 && isQuote(v.front()) && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+    return v;
+}
+
+// `s` cut to at most `maxChars` UTF-8 characters, never inside a multi-byte sequence.
+std::string_view cutChars(std::string_view s, std::size_t maxChars) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if ((c & 0xC0) == 0x80) continue;  // continuation byte
+        if (chars == maxChars) return s.substr(0, i);
+        ++chars;
+    }
+    return s;
+}
+
+// The parsed line for one raw text line inside a section.
+std::string keyOf(std::string_view raw) {
+    const std::string_view t = trim(raw);
+    if (t.empty() || t.front() == ';') return {};
+    const std::size_t eq = t.find('=');
+    if (eq == std::string_view::npos) return {};
+    return std::string(trim(t.substr(0, eq)));
+}
+
+// A section header's name, or nullopt when `raw` is not a header line.
+std::optional<std::string> headerName(std::string_view raw) {
+    const std::string_view t = trim(raw);
+    if (t.empty() || t.front() != '[') return std::nullopt;
+    const std::size_t close = t.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    return std::string(trim(t.substr(1, close - 1)));
+}
+
+double parseLeadingDouble(std::string_view text) {
+    std::string_view t = trim(cutChars(text, kDecimalChars));
+    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+    double v = 0.0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
+    if (r.ec != std::errc() || !std::isfinite(v)) return 0.0;
+    return v;
+}
+
+bool writeAll(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string temporaryName(const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
+    return (target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                                    std::to_string(counter.fetch_add(1))))
+        .string();
+}
+
+}  // namespace
+
+std::string formatFixed(double value, int decimals) {
+    if (!std::isfinite(value)) value = 0.0;
+    std::array<char, 400> buf{};  // enough for any double in fixed notation
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
+    std::string out(buf.data(), r.ptr);
+    // "-0.0" reads back as 0 anyway; write it the way printf users expect to see zero.
+    if (out.find_first_not_of("-0.") == std::string::npos && out.front() == '-') out.erase(0, 1);
+    return out;
+}
+
+IniFile IniFile::parse(std::string_view text) {
+    IniFile f;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    if (text.find("\r\n") != std::string_view::npos) f.eol_ = "\r\n";
+    f.sections_.push_back(Section{});
+    while (!text.empty()) {
+        std::size_t nl = text.find('\n');
+        std::string_view raw = text.substr(0, nl);
+        text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        if (auto name = headerName(raw)) {
+            f.sections_.push_back(Section{std::string(raw), *name, {}});
+            continue;
+        }
+        Section& cur = f.sections_.back();
+        cur.lines.push_back(Line{std::string(raw), f.sections_.size() > 1 ? keyOf(raw) : std::string()});
+    }
+    return f;
+}
+
+IniFile IniFile::load(const std::string& path, LoadStatus* status) {
+    auto report = [&](LoadStatus s) {
+        if (status) *status = s;
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        report(errno == ENOENT || errno == ENOTDIR ? LoadStatus::Missing : LoadStatus::Unreadable);
+        return parse({});
+    }
+    std::string data;
+    char buf[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (!ok) {
+        report(LoadStatus::Unreadable);
+        return parse({});
+    }
+    report(LoadStatus::Ok);
+    return parse(data);
+}
+
+std::string IniFile::serialize() const {
+    std::string out;
+    for (const Section& s : sections_) {
+        if (!s.header.empty()) out += s.header + eol_;
+        for (const Line& l : s.lines) out += l.text + eol_;
+    }
+    return out;
+}
+
+bool IniFile::save(const std::string& path) const {
+    std::error_code ec;
+    fs::path target(path);
+    if (fs::is_symlink(target, ec)) {
+        target = fs::weakly_canonical(target, ec);
+        if (ec) return false;
+    }
+    const std::string tmp = temporaryName(target);
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    struct stat old {};
+    bool ok = true;
+    if (::stat(target.c_str(), &old) == 0) {
+        if (S_ISDIR(old.st_mode)) ok = false;
+        else ::fchmod(fd, old.st_mode & 07777);
+    }
+    ok = ok && writeAll(fd, serialize()) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    // Make the rename itself durable; the new file is in place either way.
+    const std::string dir = target.parent_path().empty() ? "." : target.parent_path().string();
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+IniFile::Section* IniFile::findSection(std::string_view name) {
+    for (std::size_t i = 1; i < sections_.size(); ++i)
+        if (equalsNoCase(sections_[i].name, name)) return &sections_[i];
+    return nullptr;
+}
+
+const IniFile::Section* IniFile::findSection(std::string_view name) const {
+    return const_cast<IniFile*>(this)->findSection(name);
+}
+
+IniFile::Line* IniFile::findLine(Section& s, std::string_view key) {
+    for (Line& l : s.lines)
+        if (!l.key.empty() && equalsNoCase(l.key, key)) return &l;
+    return nullptr;
+}
+
+const IniFile::Line* IniFile::findLine(const Section& s, std::string_view key) {
+    return findLine(const_cast<Section&>(s), key);
+}
+
+std::optional<std::string> IniFile::get(std::string_view section, std::string_view key) const {
+    const Section* s = findSection(section);
+    const Line* l = s ? findLine(*s, key) : nullptr;
+    if (!l) return std::nullopt;
+    return std::string(valueOf(l->text));
+}
+
+std::string IniFile::getString(std::string_view section, std::string_view key, std::string_view def,
+                               std::size_t maxChars) const {
+    const std::optional<std::string> v = get(section, key);
+    const std::size_t keep = maxChars > 0 ? maxChars - 1 : 0;
+    return std::string(cutChars(v ? std::string_view(*v) : def, keep));
+}
+
+int IniFile::getInt(std::string_view section, std::string_view key, int def) const {
+    const std::optional<std::string> v = get(section, key);
+    if (!v || v->empty()) return def;
+    std::string_view t = *v;
+    bool negative = false;
+    if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
+        negative = t.front() == '-';
+        t.remove_prefix(1);
+    }
+    long long n = 0;
+    bool any = false;
+    for (char c : t) {
+        if (c < '0' || c > '9') break;
+        any = true;
+        n = std::min<long long>(n * 10 + (c - '0'), static_cast<long long>(INT_MAX) + 1);
+    }
+    if (!any) return 0;
+    if (negative) n = -n;
+    return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
+}
+
+double IniFile::getDouble(std::string_view section, std::string_view key, std::string_view def) const {
+    const std::optional<std::string> v = get(section, key);
+    return parseLeadingDouble(v ? std::string_view(*v) : def);
+}
+
+bool IniFile::hasKey(std::string_view section, std::string_view key) const {
+    const Section* s = findSection(section);
+    return s && findLine(*s, key);
+}
+
+bool IniFile::hasSection(std::string_view section) const { return findSection(section) != nullptr; }
+
+std::vector<std::string> IniFile::keys(std::string_view section) const {
+    std::vector<std::string> out;
+    const Section* s = findSection(section);
+    if (!s) return out;
+    for (const Line& l : s->lines) {
+        if (l.key.empty()) continue;
+        const bool seen = std::any_of(out.begin(), out.end(), [&](const std::string& k) { return equalsNoCase(k, l.key); });
+        if (!seen) out.push_back(l.key);
+    }
+    return out;
+}
+
+void IniFile::set(std::string_view section, std::string_view key, std::string_view value) {
+    std::string v(value);
+    std::replace(v.begin(), v.end(), '\r', ' ');
+    std::replace(v.begin(), v.end(), '\n', ' ');
+    const bool needsQuotes = !v.empty() && (kBlanks.find(v.front()) != std::string_view::npos ||
+                                            kBlanks.find(v.back()) != std::string_view::npos ||
+                                            (v.size() >= 2 && isQuote(v.front()) && v.back() == v.front()));
+    if (needsQuotes) v = '"' + v + '"';
+    const std::string text = std::string(key) + "=" + v;
+
+    Section* s = findSection(section);
+    if (!s) {
+        sections_.push_back(Section{"[" + std::string(section) + "]", std::string(section), {}});
+        s = &sections_.back();
+    }
+    if (Line* l = findLine(*s, key)) {
+        l->text = text;
+        return;
+    }
+    // After the last key line, so trailing blank lines and comments keep separating sections.
+    auto lastKey = std::find_if(s->lines.rbegin(), s->lines.rend(), [](const Line& l) { return !l.key.empty(); });
+    s->lines.insert(lastKey.base(), Line{text, std::string(key)});
+}
+
+void IniFile::setInt(std::string_view section, std::string_view key, int value) {
+    set(section, key, std::to_string(value));
+}
+
+void IniFile::setBool(std::string_view section, std::string_view key, bool value) {
+    set(section, key, value ? "1" : "0");
+}
+
+void IniFile::setDouble(std::string_view section, std::string_view key, double value, int decimals) {
+    set(section, key, formatFixed(value, decimals));
+}
+
+void IniFile::removeKey(std::string_view section, std::string_view key) {
+    Section* s = findSection(section);
+    if (!s) return;
+    std::erase_if(s->lines, [&](const Line& l) { return !l.key.empty() && equalsNoCase(l.key, key); });
+}
+
+void IniFile::clearSection(std::string_view section) {
+    Section* s = findSection(section);
+    if (!s) return;
+    std::erase_if(s->lines, [](const Line& l) { return !l.key.empty(); });
+}
+
+void IniFile::removeSection(std::string_view section) {
+    for (std::size_t i = 1; i < sections_.size(); ++i) {
+        if (equalsNoCase(sections_[i].name, section)) {
+            sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+}  // namespace storage
