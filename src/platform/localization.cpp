@@ -1,0 +1,45 @@
+#include "platform/localization.h"
+
+#include <atomic>
+#include <cstdlib>
+
+namespace i18n {
+namespace {
+
+std::atomic<Language> active{Language::kEnglish};
+
+}  // namespace
+
+std::string tr(std::string_view key) {
+    const StringTable& table = stringTable();
+    const Language first = active.load(std::memory_order_relaxed);
+    const Language other = first == Language::kFrench ? Language::kEnglish : Language::kFrench;
+    if (const std::string* text = table.find(first, key)) return *text;
+    if (const std::string* text = table.find(other, key)) return *text;
+    return std::string(key);
+}
+
+std::string tr(const char* key) { return key == nullptr ? std::string() : tr(std::string_view(key)); }
+
+void setLanguage(std::string_view code) {
+    active.store(code == "fr" ? Language::kFrench : Language::kEnglish, std::memory_order_relaxed);
+}
+
+std::string currentLanguage() { return activeLanguage() == Language::kFrench ? "fr" : "en"; }
+
+Language activeLanguage() { return active.load(std::memory_order_relaxed); }
+
+std::string languageOfLocale(std::string_view localeName) {
+    const std::string_view primary = localeName.substr(0, localeName.find_first_of("_.@-"));
+    return primary == "fr" ? "fr" : "en";
+}
+
+std::string defaultLanguage() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return languageOfLocale(value);
+    }
+    return "en";
+}
+
+}  // namespace i18n
