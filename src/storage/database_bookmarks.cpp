@@ -36,7 +36,8 @@ int AddBookmark(const std::string& path, double seconds) {
 
 std::vector<Bookmark> ListBookmarks() {
     std::vector<Bookmark> list;
-    Statement st("SELECT id, path, position, created FROM bookmarks ORDER BY created DESC;");
+    // Newest first; bookmarks made within the same second keep that order through their ids.
+    Statement st("SELECT id, path, position, created FROM bookmarks ORDER BY created DESC, id DESC;");
     while (st.step() == SQLITE_ROW) {
         Bookmark b;
         b.id = st.integer(0);
