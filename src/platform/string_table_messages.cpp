@@ -202,7 +202,7 @@ constexpr TextRow kRows[] = {
     {"Add Podcast", nullptr, "Ajouter un podcast"},
     {"Unsubscribe from \"", nullptr, "Se désabonner de \""},
     {"Unsubscribe", nullptr, "Se désabonner"},
-    {"Unsubscribed", nullptr, "Désabonné"},
+    {"Unsubscribed", nullptr, "Désabonnement effectué"},
     {"Subscriptions", nullptr, "Abonnements"},
     {"Playing", nullptr, "Lecture"},
     {"Playing %d episodes", nullptr, "Lecture de %d épisodes"},
@@ -244,7 +244,7 @@ constexpr TextRow kRows[] = {
     {"Failed to get stream URL", nullptr, "Impossible d'obtenir l'URL du flux"},
     {"No results or search failed", nullptr, "Aucun résultat, ou la recherche a échoué"},
     {"Loading more", nullptr, "Chargement de la suite"},
-    {"%d more loaded", nullptr, "%d résultats de plus chargés"},
+    {"%d more loaded", nullptr, "%d résultats supplémentaires chargés"},
     {"Loading", nullptr, "Chargement"},
     {"yt-dlp is not configured. Please set the yt-dlp path in Options > YouTube tab.", nullptr,
      "yt-dlp n'est pas configuré. Veuillez indiquer le chemin de yt-dlp dans Options > onglet "

@@ -128,7 +128,7 @@ constexpr TextRow kRows[] = {
     {"Mid (200-5k):", nullptr, "Médiums (200-5k) :"},
     {"Treble (2k-20k):", nullptr, "Aigus (2k-20k) :"},
     {"&Legacy volume (faster, but affects recordings)", nullptr,
-     "&Volume à l'ancienne (plus rapide, mais agit sur les enregistrements)"},
+     "&Volume classique (plus rapide, mais agit sur les enregistrements)"},
     {"Disable &batch delay (only catches one file at a time)", nullptr,
      "Désactiver le &délai de regroupement (ne reçoit qu'un fichier à la fois)"},
     {"Reset station/podcast &order to alphabetical", nullptr,
