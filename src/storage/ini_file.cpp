@@ -126,7 +126,6 @@ IniFile IniFile::parse(std::string_view text) {
     IniFile f;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     if (text.find("\r\n") != std::string_view::npos) f.eol_ = "\r\n";
-    f.sections_.push_back(Section{});
     while (!text.empty()) {
         std::size_t nl = text.find('\n');
         std::string_view raw = text.substr(0, nl);
@@ -249,7 +248,7 @@ std::string IniFile::getString(std::string_view section, std::string_view key, s
 int IniFile::getInt(std::string_view section, std::string_view key, int def) const {
     const std::optional<std::string> v = get(section, key);
     if (!v || v->empty()) return def;
-    std::string_view t = *v;
+    std::string_view t = trim(*v);  // blanks inside quotes
     bool negative = false;
     if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
         negative = t.front() == '-';

@@ -93,7 +93,7 @@ private:
     static Line* findLine(Section& s, std::string_view key);
     static const Line* findLine(const Section& s, std::string_view key);
 
-    std::vector<Section> sections_;  // sections_[0] holds the lines before the first section
+    std::vector<Section> sections_ = std::vector<Section>(1);  // [0]: lines before any section
     std::string eol_ = "\n";
 };
 

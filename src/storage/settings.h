@@ -65,6 +65,8 @@ struct Settings {
         bool playlistFollow = true;
         bool checkForUpdates = true;
         bool allowMultipleInstances = false;
+
+        friend bool operator==(const Playback&, const Playback&) = default;
     } playback;
 
     struct Advanced {
@@ -76,6 +78,8 @@ struct Settings {
         float eqBassFreq = 50.0f;        // Hz
         float eqMidFreq = 1000.0f;       // Hz
         float eqTrebleFreq = 12000.0f;   // Hz
+
+        friend bool operator==(const Advanced&, const Advanced&) = default;
     } advanced;
 
     struct SoundTouch {
@@ -87,15 +91,21 @@ struct Settings {
         int overlapMs = 8;               // 0 .. 50
         bool preventClick = false;
         int algorithm = 1;               // 0 Linear, 1 Cubic, 2 Shannon
+
+        friend bool operator==(const SoundTouch&, const SoundTouch&) = default;
     } soundTouch;
 
     struct Speedy {
         bool nonlinearSpeedup = true;
+
+        friend bool operator==(const Speedy&, const Speedy&) = default;
     } speedy;
 
     struct Signalsmith {
         int preset = 0;                  // 0 default (higher quality), 1 cheaper
         int tonalityLimit = 0;           // Hz, 0 .. 20000, 0 = automatic
+
+        friend bool operator==(const Signalsmith&, const Signalsmith&) = default;
     } signalsmith;
 
     // [Effects]: the stream effects in the effect cycle and the reverb kind.
@@ -111,12 +121,16 @@ struct Settings {
         // Stream effect flag by number: 0 Volume, 1 Pitch, 2 Tempo, 3 Rate.
         bool& streamEnabled(int n);
         bool streamEnabled(int n) const;
+
+        friend bool operator==(const Effects&, const Effects&) = default;
     } effects;
 
     struct Midi {
         std::string soundFont;
         int maxVoices = 128;             // 1 .. 1000
         bool sincInterp = false;
+
+        friend bool operator==(const Midi&, const Midi&) = default;
     } midi;
 
     struct YouTube {
@@ -128,11 +142,15 @@ struct Settings {
         // Release tag of the self-updated yt-dlp. Read at load; the updater writes the key to
         // the file itself (editSettingsFile), so saveSettings() leaves the key as it is.
         std::string ytdlpVersion;
+
+        friend bool operator==(const YouTube&, const YouTube&) = default;
     } youTube;
 
     struct Downloads {
         std::string path;                // default downloads folder, empty = none
         bool organizeByFeed = false;
+
+        friend bool operator==(const Downloads&, const Downloads&) = default;
     } downloads;
 
     struct Recording {
@@ -140,12 +158,16 @@ struct Settings {
         std::string templateText = "%Y-%m-%d_%H-%M-%S";  // key "Template"
         int format = 0;                  // 0 WAV, 1 MP3, 2 OGG, 3 FLAC
         int bitrate = 192;               // kbps, not validated
+
+        friend bool operator==(const Recording&, const Recording&) = default;
     } recording;
 
     struct Speech {
         bool trackChange = false;
         bool volume = true;
         bool effect = true;
+
+        friend bool operator==(const Speech&, const Speech&) = default;
     } speech;
 
     // [Movement]: the twelve seek-unit rows (seconds, minutes, hours, tracks) and the chapter
@@ -169,11 +191,15 @@ struct Settings {
         // Seek-unit flag by row 0 .. 11 (table order above).
         bool& seekUnit(int row);
         bool seekUnit(int row) const;
+
+        friend bool operator==(const Movement&, const Movement&) = default;
     } movement;
 
     struct Video {
         bool hardwareDecoding = true;
         std::string videoOutput = "gpu";
+
+        friend bool operator==(const Video&, const Video&) = default;
     } video;
 
     struct General {
@@ -181,6 +207,8 @@ struct Settings {
         // code then puts the system's language here (defaultLanguage) before setLanguage.
         // Written back as "fr" when it is "fr", else "en" (empty stays empty).
         std::string language;
+
+        friend bool operator==(const General&, const General&) = default;
     } general;
 
     // ---- The effect half, read by loadEffectSettings() ----
@@ -199,6 +227,8 @@ struct Settings {
 
         bool& byGroup(int n);
         bool byGroup(int n) const;
+
+        friend bool operator==(const DspEffects&, const DspEffects&) = default;
     } dspEffects;
 
     // [DSPParams]: the DSP parameters, effect parameter ids 4 .. 37. Values are stored as
@@ -224,10 +254,14 @@ struct Settings {
         // The parameter with effect parameter id `id` (kFirstId .. kLastId).
         float& byId(int id);
         float byId(int id) const;
+
+        friend bool operator==(const DspParams&, const DspParams&) = default;
     } dspParams;
 
     // [RecentFiles]: newest first, at most 10, no empty entries.
     std::vector<std::string> recentFiles;
+
+    friend bool operator==(const Settings&, const Settings&) = default;
 };
 
 // The process-wide record (UI thread).
