@@ -14,6 +14,7 @@ OpenResult lastOpen;
 Clock clock = nullptr;
 
 constexpr const char* kJournalMode = "PRAGMA journal_mode=WAL;";
+constexpr const char* kSynchronousNormal = "PRAGMA synchronous=NORMAL;";
 
 constexpr const char* kCreateFilePositions =
     "CREATE TABLE IF NOT EXISTS file_positions (  path TEXT PRIMARY KEY,  position REAL,  last_updated INTEGER);";
@@ -54,6 +55,13 @@ OpenStatus statusFor(int code) {
     default:
         return OpenStatus::kFailed;
     }
+}
+
+// sqlite3_exec callback: keeps the first column of the first row.
+int rememberFirstColumn(void* out, int columns, char** values, char**) {
+    auto* text = static_cast<std::string*>(out);
+    if (text->empty() && columns > 0 && values[0]) *text = values[0];
+    return 0;
 }
 
 bool fail(sqlite3* h, OpenStatus status) {
@@ -97,9 +105,15 @@ bool OpenDatabaseAt(const std::string& path) {
     // The journal mode may fail harmlessly (a file system without shared memory), except when
     // the file is held locked by another process or is no database: the table creation would
     // only wait out the busy time-out a second time and fail the same way.
-    rc = sqlite3_exec(h, kJournalMode, nullptr, nullptr, nullptr);
+    std::string mode;
+    rc = sqlite3_exec(h, kJournalMode, rememberFirstColumn, &mode, nullptr);
     const int primary = sqlite3_extended_errcode(h) & 0xff;
     if (rc != SQLITE_OK && (primary == SQLITE_BUSY || primary == SQLITE_NOTADB)) return fail(h, rc);
+
+    // With the WAL journal, commits need not wait for the disk; the file stays consistent and
+    // at worst the last moments before a power cut are lost. This keeps the position save on
+    // every item change cheap.
+    if (rc == SQLITE_OK && mode == "wal") sqlite3_exec(h, kSynchronousNormal, nullptr, nullptr, nullptr);
 
     rc = sqlite3_exec(h, kCreateFilePositions, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(h, rc);
