@@ -14,7 +14,7 @@ PACKAGES := \
   libmpv-dev libmpv2 libsqlite3-dev libcurl4-openssl-dev libxml2-dev nlohmann-json3-dev \
   libsecret-1-dev libspeechd-dev speech-dispatcher libxcb1-dev libxcb-keysyms1-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  xvfb xauth dbus at-spi2-core python3 python3-pyatspi python3-gi gir1.2-atspi-2.0 xdotool \
+  xvfb xauth dbus at-spi2-core python3 python3-pyatspi python3-gi gir1.2-atspi-2.0 xdotool gnome-keyring \
   sox ffmpeg soundstretch rubberband-cli
 
 .PHONY: all deps configure build run test bench clean

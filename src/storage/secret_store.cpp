@@ -137,7 +137,7 @@ bool store(const std::string& name, const std::string& value) {
         .answered;
 }
 
-bool remove(const std::string& name) {
+bool erase(const std::string& name) {
     return runBounded([name](GCancellable* cancellable) {
                GError* error = nullptr;
                secret_password_clear_sync(schema(), cancellable, &error, "setting", name.c_str(), nullptr);

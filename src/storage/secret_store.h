@@ -25,7 +25,7 @@ Lookup lookup(const std::string& name);
 // Stores or replaces the value; false when the service is unavailable or refused.
 bool store(const std::string& name, const std::string& value);
 // Removes the value; true when the service answered (also when nothing was stored).
-bool remove(const std::string& name);
+bool erase(const std::string& name);
 
 // For tests: forget that the service proved unavailable.
 void resetForTests();

@@ -142,7 +142,7 @@ std::string settingsPath() { return record.filePath.empty() ? locateSettingsFile
 // file lock held, on the document about to be written.
 void storeApiKey(IniFile& f, const std::string& key) {
     if (apiKeyInKeyring != key) {
-        const bool ok = key.empty() ? secrets::remove(kApiKeySecret) : secrets::store(kApiKeySecret, key);
+        const bool ok = key.empty() ? secrets::erase(kApiKeySecret) : secrets::store(kApiKeySecret, key);
         if (ok) apiKeyInKeyring = key;
     }
     // A plain key in the file goes once it is safe elsewhere or no longer the key in use.

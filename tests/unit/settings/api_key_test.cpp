@@ -4,6 +4,9 @@
 #include "storage/secret_store.h"
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <gio/gio.h>
 #include <cstdio>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -56,18 +59,67 @@ TEST_F(SettingsTest, EmptyPlainKeyLineRemoved) {
     EXPECT_EQ(IniFile::load(iniPath()).get("YouTube", "VideoMode"), "1");
 }
 
-// A private session bus with no Secret Service on it: asked once, answered "no such service",
-// never written in the clear.
+// A private session bus for one test, with no activatable services, stopped at the end.
+class PrivateBus {
+public:
+    explicit PrivateBus(const testsupport::TempDir& dir) {
+        const std::string conf = dir.write("bus.conf",
+                                           "<busconfig><type>session</type><listen>unix:tmpdir=" + dir.path() +
+                                               "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                                               "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>");
+        FILE* out = ::popen(("/usr/bin/dbus-daemon --config-file=" + conf +
+                             " --fork --print-address=1 --print-pid=1").c_str(), "r");
+        if (!out) return;
+        char buf[512] = {};
+        if (std::fscanf(out, "%511s %d", buf, &pid_) != 2) pid_ = 0;
+        ::pclose(out);
+        address_ = buf;
+        if (pid_ > 0) ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+    }
+    ~PrivateBus() {
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (pid_ > 0) ::kill(pid_, SIGTERM);
+    }
+    bool running() const { return pid_ > 0; }
+    const std::string& address() const { return address_; }
+
+    // Waits (polling the bus, at most about 10 s) until `name` has an owner.
+    bool waitForName(const char* name) const {
+        GDBusConnection* c = g_dbus_connection_new_for_address_sync(
+            address_.c_str(),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+        if (!c) return false;
+        bool owned = false;
+        for (int i = 0; i < 400 && !owned; ++i) {
+            GVariant* r = g_dbus_connection_call_sync(c, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                      "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name),
+                                                      G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+            if (r) {
+                gboolean b = FALSE;
+                g_variant_get(r, "(b)", &b);
+                owned = b;
+                g_variant_unref(r);
+            }
+            if (!owned) ::usleep(25000);
+        }
+        g_object_unref(c);
+        return owned;
+    }
+
+private:
+    int pid_ = 0;
+    std::string address_;
+};
+
+// A session bus with no Secret Service on it: asked, answered "no such service", and the key
+// is still never written in the clear.
 TEST_F(SettingsTest, SessionBusWithoutSecretService) {
     if (::access("/usr/bin/dbus-daemon", X_OK) != 0) GTEST_SKIP() << "dbus-daemon not installed";
-    FILE* out = ::popen("/usr/bin/dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
-    ASSERT_NE(out, nullptr);
-    char address[512] = {};
-    int pid = 0;
-    const bool started = std::fscanf(out, "%511s %d", address, &pid) == 2;
-    ::pclose(out);
-    ASSERT_TRUE(started);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", address, 1);
+    PrivateBus bus(dir);
+    ASSERT_TRUE(bus.running());
 
     storage::loadSettings();
     storage::settings().youTube.apiKey = kKey;
@@ -75,9 +127,45 @@ TEST_F(SettingsTest, SessionBusWithoutSecretService) {
     EXPECT_EQ(readIni().find(kKey), std::string::npos);
     EXPECT_EQ(secrets::lookup("YouTube/ApiKey").status, secrets::Status::Unavailable);
     EXPECT_FALSE(secrets::store("YouTube/ApiKey", kKey));
+}
 
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    ::kill(pid, SIGTERM);
+// A real Secret Service (GNOME Keyring on a private bus, its keyring in the test folder): a
+// plain key in the file moves there at the next save and comes back from there.
+TEST_F(SettingsTest, PlainKeyMovesToKeyring) {
+    if (::access("/usr/bin/dbus-daemon", X_OK) != 0 || ::access("/usr/bin/gnome-keyring-daemon", X_OK) != 0)
+        GTEST_SKIP() << "dbus-daemon or gnome-keyring-daemon not installed";
+    PrivateBus bus(dir);
+    ASSERT_TRUE(bus.running());
+    const std::string home = dir.file("keyring-home");
+    const std::string start = "printf test | env HOME=" + home + " XDG_DATA_HOME=" + home + "/data XDG_RUNTIME_DIR=" +
+                              home + " DBUS_SESSION_BUS_ADDRESS='" + bus.address() +
+                              "' /usr/bin/gnome-keyring-daemon --unlock --components=secrets >/dev/null";
+    std::filesystem::create_directories(home);
+    ASSERT_EQ(std::system(start.c_str()), 0);
+    ASSERT_TRUE(bus.waitForName("org.freedesktop.secrets"));
+
+    writeIni(std::string("[YouTube]\nApiKey=") + kKey + "\nVideoMode=1\n");
+    storage::loadSettings();
+    EXPECT_EQ(storage::settings().youTube.apiKey, kKey);
+    ASSERT_TRUE(storage::saveSettings());
+    EXPECT_EQ(readIni().find(kKey), std::string::npos);
+    EXPECT_FALSE(IniFile::load(iniPath()).hasKey("YouTube", "ApiKey"));
+    const secrets::Lookup stored = secrets::lookup("YouTube/ApiKey");
+    EXPECT_EQ(stored.status, secrets::Status::Found);
+    EXPECT_EQ(stored.value, kKey);
+
+    // Next start: the key comes from the keyring.
+    storage::resetSettingsForTests();
+    storage::loadSettings();
+    EXPECT_EQ(storage::settings().youTube.apiKey, kKey);
+
+    // Cleared in Options: cleared in the keyring too.
+    storage::settings().youTube.apiKey.clear();
+    ASSERT_TRUE(storage::saveSettings());
+    EXPECT_EQ(secrets::lookup("YouTube/ApiKey").status, secrets::Status::NotFound);
+    storage::resetSettingsForTests();
+    storage::loadSettings();
+    EXPECT_EQ(storage::settings().youTube.apiKey, "");
 }
 
 // A "bus" that accepts connections and never answers: the calls give up instead of hanging.
