@@ -414,6 +414,7 @@ bool editSettingsFile(const std::function<void(IniFile&)>& edit) {
 void loadSettings() {
     std::lock_guard<std::mutex> g(fileLock);
     record = Settings{};
+    effectHalfLoaded = false;
     record.filePath = locateSettingsFile();
     const IniFile f = IniFile::load(record.filePath);
     readSettings(f, record);
