@@ -16,18 +16,26 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <memory>
+
 using ::testing::ElementsAre;
 
 namespace historytest {
 namespace {
 
-QApplication& qtApp() {
-    static int argc = 1;
-    static char name[] = "history_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
+// One QApplication for the test program, gone before static destruction begins.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "history_tests";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+[[maybe_unused]] ::testing::Environment* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 // Sends one key stroke to the dialog's focused control, shortcut check included.
 void press(QDialog& dialog, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -64,7 +72,6 @@ void expectAccessibleNames(QDialog& dialog) {
 class BookmarksDialogTest : public HistoryTest {
 protected:
     void SetUp() override {
-        qtApp();
         HistoryTest::SetUp();
         b1 = db::AddBookmark("/book/Part1.mp3", 10);
         b2 = db::AddBookmark("/other.mp3", 20);
@@ -144,7 +151,6 @@ TEST_F(BookmarksDialogTest, RemovingTheOnlyBookmarkLeavesNoSelection) {
 class SongHistoryDialogTest : public HistoryTest {
 protected:
     void SetUp() override {
-        qtApp();
         HistoryTest::SetUp();
         for (const char* t : {"First", "Second \"quoted\"", "Third – é"}) db::AddSongTitle(t);
     }
