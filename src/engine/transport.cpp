@@ -5,6 +5,7 @@
 #include "engine/time_text.h"
 #include "platform/localization.h"
 #include "platform/speech_queue.h"
+#include "playlist/navigation.h"
 #include "playlist/playlist.h"
 #include "storage/settings.h"
 #include "tempo/tempo_processor.h"
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 namespace engine {
 namespace {
@@ -151,27 +151,17 @@ void previousItem() {
         callHook(hooks().refreshStatusBar);
         return;
     }
-    playItem(std::max(q.currentIndex - 1, 0), true);
+    playItem(playlist::choosePrevious(q.count(), q.currentIndex), true);
 }
 
 void nextItem(bool startPlaying) {
-    PlaybackEngine& e = engine();
-    playlist::Playlist& q = playlist::queue();
     const auto& p = storage::settings().playback;
-    if (q.empty() || e.playItemBusy) return;
-    if (p.repeatMode == 1 && q.validIndex(q.currentIndex)) {
-        playItem(q.currentIndex, startPlaying);
-    } else if (p.shuffle && q.count() >= 2) {
-        int target = q.currentIndex;
-        while (target == q.currentIndex) target = std::rand() % q.count();
-        playItem(target, startPlaying);
-    } else if (q.currentIndex + 1 < q.count()) {
-        playItem(q.currentIndex + 1, startPlaying);
-    } else if (p.repeatMode == 2) {
-        playItem(0, startPlaying);
-    } else {
-        stopPlayback();
-    }
+    const playlist::Playlist& q = playlist::queue();
+    if (engine().playItemBusy) return;
+    const playlist::NextChoice choice =
+        playlist::chooseNext(q.count(), q.currentIndex, static_cast<playlist::RepeatMode>(p.repeatMode), p.shuffle);
+    if (choice.action == playlist::NextChoice::Action::kPlay) playItem(choice.index, startPlaying);
+    else if (choice.action == playlist::NextChoice::Action::kStop) stopPlayback();
 }
 
 SeekAvailability seekAvailability() {
@@ -228,10 +218,10 @@ void seekTo(double t) {
 }
 
 void seekByTracks(int n) {
-    playlist::Playlist& q = playlist::queue();
-    if (q.empty() || engine().playItemBusy) return;
-    const int target = std::clamp(q.currentIndex + n, 0, q.count() - 1);
-    if (target != q.currentIndex) playItem(target, true);
+    const playlist::Playlist& q = playlist::queue();
+    if (engine().playItemBusy) return;
+    const int target = playlist::chooseByTracks(q.count(), q.currentIndex, n);
+    if (target >= 0) playItem(target, true);
 }
 
 void nextChapter() {

@@ -1,0 +1,100 @@
+// Every user action is a command id; menus, keys, the tray, popup menus, global hotkeys and
+// media-player calls all end in dispatchCommand() with one of these.
+#pragma once
+
+namespace shell {
+
+enum Command : int {
+    kCmdOpen = 101,
+    kCmdExit = 102,
+    kCmdOptions = 103,
+    kCmdOpenUrl = 104,
+    kCmdYouTube = 105,
+    kCmdHideToTray = 106,
+    kCmdRadio = 107,
+    kCmdSchedule = 108,
+    kCmdLoadedPlugins = 109,
+    kCmdAddFolder = 110,
+    kCmdPlaylist = 111,
+    kCmdCheckUpdates = 112,
+    kCmdAddFavorite = 113,
+    kCmdReadme = 114,
+    kCmdTestYouTube = 118,
+    kCmdClearYouTubeCache = 119,
+    kCmdAuditLayout = 120,
+    kCmdManual = 121,
+    kCmdPaste = 122,
+
+    kCmdPlayPause = 201,
+    kCmdStop = 202,
+    kCmdPrevious = 203,
+    kCmdNext = 204,
+    kCmdSeekBackward = 205,
+    kCmdSeekForward = 206,
+    kCmdVolumeUp = 207,
+    kCmdVolumeDown = 208,
+    kCmdSpeakElapsed = 209,
+    kCmdSpeakRemaining = 210,
+    kCmdSpeakTotal = 211,
+    kCmdPlay = 212,
+    kCmdPause = 213,
+    kCmdSpeakNowPlaying = 214,
+    kCmdShuffle = 215,
+    kCmdBeginning = 216,
+    kCmdJumpToTime = 217,
+    kCmdMute = 218,
+    kCmdRepeat = 219,
+    kCmdPrevSeekUnit = 220,
+    kCmdNextSeekUnit = 221,
+    kCmdPrevParam = 230,
+    kCmdNextParam = 231,
+    kCmdParamUp = 232,
+    kCmdParamDown = 233,
+    kCmdParamReset = 234,
+    kCmdParamMin = 235,
+    kCmdParamMax = 236,
+    kCmdDeviceMenu = 237,
+    kCmdPresetsMenu = 238,
+    kCmdToggleVolumeEffect = 240,  // 240-243: Volume, Pitch, Tempo, Rate
+    kCmdToggleRateEffect = 243,
+    kCmdCycleReverb = 244,
+    kCmdToggleEcho = 245,          // 245-249: Echo, EQ, Compressor, Stereo Width, Center Cancel
+    kCmdToggleCenterCancel = 249,
+    kCmdSpeakSeekUnit = 250,
+    kCmdToggle3D = 251,
+    kCmdToggleConvolution = 252,
+    kCmdSpeakFileName = 260,       // 260-269: the track information keys 0-9
+    kCmdSpeakDuration = 269,
+    kCmdTagTitle = 270,            // 270-279: the Tag window
+    kCmdTagFileName = 279,
+
+    kCmdTrayRestore = 700,
+    kCmdTrayExit = 701,
+    kCmdToggleWindow = 702,
+
+    kCmdAddBookmark = 800,
+    kCmdBookmarks = 801,
+    kCmdToggleRecording = 820,
+    kCmdPodcasts = 940,
+    kCmdSongHistory = 990,
+
+    kCmdFullscreen = 1200,
+    kCmdCycleSubtitles = 1201,
+    kCmdLoadSubtitles = 1202,
+    kCmdSubtitlesOff = 1203,
+    kCmdCycleAudioTrack = 1240,
+    kCmdCycleAspect = 1270,
+    kCmdScreenshot = 1280,
+
+    kCmdDeviceFirst = 5000,
+    kCmdDeviceLast = 5099,
+    kCmdRecentFirst = 6000,
+    kCmdRecentLast = 6009,
+    kCmdPresetLoadFirst = 7000,
+    kCmdPresetLoadLast = 7099,
+    kCmdPresetDeleteFirst = 7100,
+    kCmdPresetDeleteLast = 7199,
+    kCmdPresetSave = 7200,
+};
+
+}  // namespace shell

@@ -1,0 +1,141 @@
+#include "shell/dispatcher.h"
+
+#include "engine/audio_engine.h"
+#include "engine/media_open.h"
+#include "engine/playback_engine.h"
+#include "engine/time_text.h"
+#include "engine/transport.h"
+#include "platform/paths.h"
+#include "platform/speech_queue.h"
+#include "platform/ui_bridge.h"
+#include "playlist/playlist.h"
+#include "shell/command_ids.h"
+#include "shell/dialogs.h"
+#include "shell/main_window.h"
+#include "shell/qt_text.h"
+#include "storage/settings.h"
+
+#include <QCursor>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace shell {
+namespace {
+
+void playSingle(const std::string& entry) {
+    playlist::queue().replaceItems({entry});
+    engine::playItem(0, true);
+}
+
+void openUrlCommand() {
+    const QString url = askOpenUrl(mainWindow());
+    if (!url.isEmpty()) playSingle(u8(url));
+}
+
+void jumpToTimeCommand() {
+    const QString text = askJumpToTime(mainWindow(), qs(engine::formatDuration(engine::currentPosition())));
+    if (!text.isEmpty()) engine::jumpToTimeText(u8(text));
+}
+
+// Readme and Manual live in docs/ beside the executable.
+void openDocument(const char* file, const char* failure, const char* caption) {
+    const QString path = qs(paths::executableDir()) + "/docs/" + file;
+    if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        QMessageBox::warning(mainWindow(), qtr(caption), qtr(failure));
+}
+
+void showPluginReport() {
+    QMessageBox::information(mainWindow(), qtr("Loaded Plugins"), qs(engine::pluginReport()));
+}
+
+void showDeviceMenu() {
+    MainWindow* w = mainWindow();
+    const auto devices = engine::listOutputDevices();
+    if (devices.empty()) {
+        speech::speak(i18n::tr("No audio devices found"), true);
+        return;
+    }
+    const bool hidden = !w->isVisible();
+    if (hidden) w->show();
+    QMenu menu(w);
+    for (const auto& d : devices) {
+        QAction* a = menu.addAction(qs(d.name));
+        a->setData(kCmdDeviceFirst + d.number);
+        a->setCheckable(true);
+        a->setChecked(d.checked);
+    }
+    w->activateWindow();
+    const int id = w->execPopup(menu, QCursor::pos());
+    if (hidden) w->hide();
+    if (id >= kCmdDeviceFirst && id - kCmdDeviceFirst <= 99) engine::selectOutputDevice(id - kCmdDeviceFirst);
+}
+
+void playRecentFile(int index) {
+    const auto& list = storage::settings().recentFiles;
+    if (index >= 0 && index < int(list.size())) playSingle(list[index]);
+}
+
+}  // namespace
+
+void dispatchCommand(int id, std::intptr_t lParam) {
+    MainWindow* w = mainWindow();
+    if (!w) return;
+    switch (id) {
+    case kCmdExit:
+    case kCmdTrayExit: w->close(); return;
+    case kCmdOpenUrl: openUrlCommand(); return;
+    case kCmdHideToTray: w->hideToTray(); return;
+    case kCmdTrayRestore: w->restore(); return;
+    case kCmdToggleWindow: w->toggleWindow(); return;
+    case kCmdLoadedPlugins: showPluginReport(); return;
+    case kCmdReadme:
+        openDocument("readme.txt", "Could not open readme.txt. Make sure the docs folder is present alongside Vireon.exe.",
+                     "Readme");
+        return;
+    case kCmdManual:
+        openDocument(i18n::currentLanguage() == "fr" ? "manual_fr.html" : "manual_en.html",
+                     "Could not open the manual. Make sure the docs folder is present alongside Vireon.exe.", "Manual");
+        return;
+
+    case kCmdPlay: engine::playCommand(); return;
+    case kCmdPause: engine::pauseCommand(); return;
+    case kCmdPlayPause: engine::playPauseCommand(); return;
+    case kCmdStop: engine::stopPlayback(); return;
+    case kCmdPrevious: engine::previousItem(); return;
+    case kCmdNext: engine::nextItem(lParam == 0); return;
+    case kCmdSeekBackward: engine::seekBackward(); return;
+    case kCmdSeekForward: engine::seekForward(); return;
+    case kCmdBeginning: engine::seekTo(0); return;
+    case kCmdJumpToTime: jumpToTimeCommand(); return;
+    case kCmdVolumeUp: engine::volumeUp(); return;
+    case kCmdVolumeDown: engine::volumeDown(); return;
+    case kCmdMute: engine::toggleMute(); return;
+    case kCmdRepeat: engine::cycleRepeat(); return;
+    case kCmdShuffle: engine::toggleShuffle(); return;
+    case kCmdPrevSeekUnit: engine::cycleSeekUnit(-1); return;
+    case kCmdNextSeekUnit: engine::cycleSeekUnit(+1); return;
+    case kCmdSpeakSeekUnit: engine::speakSeekUnit(); return;
+    case kCmdSpeakElapsed: engine::speakElapsed(); return;
+    case kCmdSpeakRemaining: engine::speakRemaining(); return;
+    case kCmdSpeakTotal: engine::speakTotal(); return;
+    case kCmdDeviceMenu: showDeviceMenu(); return;
+    default: break;
+    }
+    if (id >= kCmdDeviceFirst && id <= kCmdDeviceLast) engine::selectOutputDevice(id - kCmdDeviceFirst);
+    else if (id >= kCmdRecentFirst && id <= kCmdRecentLast) playRecentFile(id - kCmdRecentFirst);
+}
+
+void handleMessage(int message, std::intptr_t wParam, std::intptr_t lParam) {
+    switch (message) {
+    case ui::kMsgCommand: dispatchCommand(int(wParam), lParam); break;
+    case ui::kMsgSpeechPending: speech::drainSpeech(); break;
+    case ui::kMsgStreamMeta: engine::onStreamMetadata(); break;
+    case ui::kMsgDownloadDoneReload: engine::onDownloadDone(); break;
+    default: break;
+    }
+}
+
+}  // namespace shell

@@ -1,0 +1,213 @@
+#include "shell/lifecycle.h"
+
+#include "engine/audio_engine.h"
+#include "engine/media_open.h"
+#include "engine/playback_engine.h"
+#include "engine/transport.h"
+#include "platform/localization.h"
+#include "platform/logger.h"
+#include "platform/speech_queue.h"
+#include "platform/ui_bridge.h"
+#include "playlist/folder_scan.h"
+#include "playlist/media_types.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_file.h"
+#include "shell/app_wiring.h"
+#include "shell/dialogs.h"
+#include "shell/main_window.h"
+#include "shell/qt_text.h"
+#include "shell/shutdown_signals.h"
+#include "shell/single_instance.h"
+#include "shell/status_refresh.h"
+#include "storage/ini_file.h"
+#include "storage/settings.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <chrono>
+#include <filesystem>
+
+namespace shell {
+namespace {
+
+constexpr std::uint32_t kBatchWindowMs = 300;
+
+struct ShellState {
+    std::uint32_t startTick = 0;
+    playlist::Items pendingOpen;
+    bool destroyed = false;
+} state;
+
+std::uint32_t tickNow() {
+    using namespace std::chrono;
+    return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool pathExists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::exists(path, ec);
+}
+
+// A playlist file contributes its entries, anything else itself.
+void appendExpanded(const std::string& path, playlist::Items& out) {
+    if (playlist::isPlaylistFile(path)) {
+        const playlist::Items entries = playlist::loadPlaylistFile(path);
+        out.insert(out.end(), entries.begin(), entries.end());
+    } else {
+        out.push_back(path);
+    }
+}
+
+// The start index of a queue opened from outside: with LoadFolder and a single entry, the
+// queue becomes that entry's folder.
+int prepareQueueStart(playlist::Items items) {
+    playlist::Playlist& q = playlist::queue();
+    int start = 0;
+    if (storage::settings().playback.loadFolder && items.size() == 1) {
+        playlist::Items folder;
+        start = playlist::loadFolderOfFile(items.front(), folder);
+        items = std::move(folder);
+    }
+    q.replaceItems(std::move(items));
+    return start;
+}
+
+bool readAllowMultipleInstances() {
+    const storage::IniFile ini = storage::IniFile::load(storage::locateSettingsFile());
+    return ini.getInt("Playback", "AllowMultipleInstances", 0) != 0;
+}
+
+// The creation sequence; false refuses the window.
+bool onMainWindowCreate(MainWindow& window) {
+    installUiHooks();
+    if (!engine::initAudioEngine()) return false;
+    openDatabase();
+    storage::loadEffectSettings();
+    speech::startSpeech();
+    window.setShuffleChecked(storage::settings().playback.shuffle);
+    window.translateMenus();
+    window.startTimer(kTimerStatus, 250);
+    window.startTimer(kTimerScheduler, 60000);
+    state.startTick = tickNow();
+    playlist::Playlist& q = playlist::queue();
+    if (!q.empty()) {
+        const int start = prepareQueueStart(q.items);
+        engine::playItem(start, true);
+    }
+    refreshStatusBar();
+    return true;
+}
+
+void restorePlaybackState() {
+    const auto saved = storage::restorePlaybackState();
+    if (!saved) return;
+    playlist::Playlist& q = playlist::queue();
+    q.replaceItems(saved->items);
+    q.currentIndex = saved->currentIndex;
+    if (!engine::openMedia(q.items[q.currentIndex]) || engine::engine().isLive) return;
+    if (saved->position > 0) engine::seekTo(saved->position);
+}
+
+}  // namespace
+
+std::vector<std::string> expandArguments(const std::vector<std::string>& args) {
+    playlist::Items out;
+    for (const std::string& a : args)
+        if (pathExists(a)) appendExpanded(a, out);
+    return out;
+}
+
+void restoreMainWindow() {
+    if (MainWindow* w = mainWindow()) w->restore();
+}
+
+void onHandoff(int kind, const std::string& path) {
+    if (kind == kActivate) {
+        restoreMainWindow();
+        return;
+    }
+    if (!pathExists(path)) return;
+    MainWindow* w = mainWindow();
+    const bool noDelay = storage::settings().advanced.disableBatchDelay;
+    playlist::Playlist& q = playlist::queue();
+    if (!noDelay && tickNow() - state.startTick < kBatchWindowMs && !q.empty()) {
+        playlist::Items items;
+        appendExpanded(path, items);
+        q.appendItems(items);
+        return;
+    }
+    appendExpanded(path, state.pendingOpen);
+    if (w) w->startTimer(kTimerBatchOpen, noDelay ? 0 : int(kBatchWindowMs));
+}
+
+void flushPendingOpen() {
+    if (MainWindow* w = mainWindow()) w->stopTimer(kTimerBatchOpen);
+    if (state.pendingOpen.empty()) return;
+    const int start = prepareQueueStart(std::move(state.pendingOpen));
+    state.pendingOpen.clear();
+    engine::playItem(start, true);
+    MainWindow* w = mainWindow();
+    if (w && storage::settings().playback.bringToFront) {
+        if (!w->isVisible()) restoreMainWindow();
+        else w->restore();
+    }
+}
+
+void onMainWindowDestroy() {
+    if (state.destroyed) return;
+    state.destroyed = true;
+    MainWindow* w = mainWindow();
+    if (w) {
+        for (int id : {kTimerStatus, kTimerScheduler, kTimerSchedulerEnd}) w->stopTimer(id);
+        w->removeTrayIcon();
+    }
+    engine::PlaybackEngine& e = engine::engine();
+    const playlist::Playlist& q = playlist::queue();
+    if (e.outputStream != 0 && q.validIndex(q.currentIndex)) engine::callHook(engine::hooks().saveResumePosition);
+    storage::savePlaybackState(q.items, q.currentIndex, engine::currentPosition());
+    storage::saveSettings();
+    closeDatabase();
+    logger::stop();
+    engine::shutdownAudioEngine();
+    speech::shutdownSpeech();
+}
+
+int runApplication(int argc, char** argv) {
+    logger::start();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Vireon");
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    std::vector<std::string> existing;
+    for (const std::string& a : args)
+        if (pathExists(a)) existing.push_back(a);
+
+    SingleInstance instance;
+    const bool first = instance.acquire();
+    const bool handOff = !readAllowMultipleInstances() || !existing.empty();
+    if (!first && handOff && instance.handOff(existing)) return 0;
+
+    storage::loadSettings();
+    auto& language = storage::settings().general.language;
+    if (language.empty()) language = i18n::defaultLanguage();
+    i18n::setLanguage(language);
+
+    playlist::queue().appendItems(expandArguments(args));
+
+    MainWindow window;
+    if (!onMainWindowCreate(window)) {
+        QMessageBox::critical(nullptr, "Vireon", qtr("Failed to create window."));
+        logger::stop();
+        return 1;
+    }
+    installShutdownSignals(window);
+    window.show();
+    if (playlist::queue().empty()) restorePlaybackState();
+    if (first) instance.listen();
+    return app.exec();
+}
+
+}  // namespace shell

@@ -1,0 +1,26 @@
+// The life of the main window: start-up, the creation and destruction sequences, and the
+// files that later launches hand over while the program runs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace shell {
+
+// The program's entry point after Qt is set up; returns the exit code.
+int runApplication(int argc, char** argv);
+
+// Hand-off from a later launch (kind 1 or 2 = a path, 3 = come forward).
+void onHandoff(int kind, const std::string& path);
+// Timer 401: plays the batch of handed-over paths.
+void flushPendingOpen();
+// Shows the window (also out of the tray), brings it forward and restores it when minimized.
+void restoreMainWindow();
+
+// The destruction sequence: saves and shuts everything down. Runs once, when the window closes.
+void onMainWindowDestroy();
+
+// Arguments that name existing paths, in order; a playlist file contributes its entries.
+std::vector<std::string> expandArguments(const std::vector<std::string>& args);
+
+}  // namespace shell

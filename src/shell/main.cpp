@@ -1,0 +1,3 @@
+#include "shell/lifecycle.h"
+
+int main(int argc, char** argv) { return shell::runApplication(argc, argv); }

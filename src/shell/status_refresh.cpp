@@ -1,0 +1,69 @@
+#include "shell/status_refresh.h"
+
+#include "audio/audio.h"
+#include "engine/playback_engine.h"
+#include "engine/transport.h"
+#include "playlist/playlist.h"
+#include "shell/main_window.h"
+#include "shell/qt_text.h"
+#include "shell/status_text.h"
+#include "storage/settings.h"
+
+namespace shell {
+namespace {
+
+std::function<TitleReading()> titleReader;
+
+PlayState stateOf(audio::Handle stream) {
+    switch (audio::channelIsActive(stream)) {
+    case audio::Active::kPlaying: return PlayState::kPlaying;
+    case audio::Active::kPaused: return PlayState::kPaused;
+    case audio::Active::kStopped: return PlayState::kStopped;
+    default: return PlayState::kNone;
+    }
+}
+
+}  // namespace
+
+void setTitleReader(std::function<TitleReading()> reader) { titleReader = std::move(reader); }
+
+void refreshStatusBar() {
+    MainWindow* w = mainWindow();
+    const engine::PlaybackEngine& e = engine::engine();
+    if (!w || e.opening || e.playItemBusy) return;
+    StatusInputs in;
+    in.volume = storage::settings().playback.volume;
+    if (e.mode != engine::kModeVideo && e.outputStream != 0) {
+        in.hasStream = true;
+        in.position = engine::currentPosition();
+        in.duration = engine::currentLength();
+        in.state = stateOf(e.outputStream);
+        float kbps = 0, vbr = 0;
+        if (e.tagStream != 0 && audio::channelGetAttribute(e.tagStream, audio::Attrib::kBitrate, kbps)) in.bitrateKbps = int(kbps);
+        in.vbr = e.tagStream != 0 && audio::channelGetAttribute(e.tagStream, audio::Attrib::kVbr, vbr) && vbr > 0;
+    }
+    const StatusTexts t = buildStatusTexts(in);
+    w->setStatusTexts(qs(t.time), qs(t.volume), qs(t.state));
+}
+
+void refreshWindowTitle() {
+    MainWindow* w = mainWindow();
+    if (!w) return;
+    const playlist::Playlist& q = playlist::queue();
+    TitleInputs in;
+    in.showTitleInWindow = storage::settings().playback.showTitleInWindow;
+    in.video = engine::engine().mode == engine::kModeVideo;
+    if (const std::string* item = q.currentItem()) {
+        in.hasCurrentItem = true;
+        in.currentItem = *item;
+    }
+    if (titleReader && in.hasCurrentItem && !in.video) {
+        const TitleReading r = titleReader();
+        in.tagTitle = r.text;
+        in.tagTitleMissing = r.missing;
+    }
+    const QString caption = qs(buildWindowTitle(in));
+    if (w->windowTitle() != caption) w->setWindowTitle(caption);
+}
+
+}  // namespace shell

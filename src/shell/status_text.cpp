@@ -1,0 +1,65 @@
+#include "shell/status_text.h"
+
+#include "engine/time_text.h"
+#include "platform/localization.h"
+#include "playlist/media_types.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace shell {
+namespace {
+
+using i18n::tr;
+
+void appendItem(std::string& state, const std::string& item) {
+    if (!state.empty()) state += " | ";
+    state += item;
+}
+
+}  // namespace
+
+StatusTexts buildStatusTexts(const StatusInputs& in) {
+    StatusTexts out;
+    out.time = "--:-- / --:--";
+    if (in.hasStream && in.duration > 0)
+        out.time = engine::formatDuration(in.position) + " / " + engine::formatDuration(in.duration);
+    if (in.hasStream) {
+        switch (in.state) {
+        case PlayState::kPlaying: out.state = tr("Playing"); break;
+        case PlayState::kPaused: out.state = tr("Paused"); break;
+        case PlayState::kStopped: out.state = tr("Stopped"); break;
+        case PlayState::kNone: break;
+        }
+        if (in.video) {
+            if (in.state == PlayState::kNone) out.state = tr("Stopped");
+            if (in.videoShown) appendItem(out.state, tr("Video"));
+        } else {
+            char kbps[48];
+            if (in.bitrateKbps > 0) {
+                std::snprintf(kbps, sizeof kbps, in.vbr ? "~%d kbps VBR" : "%d kbps", in.bitrateKbps);
+                appendItem(out.state, kbps);
+            }
+            if (in.recording) appendItem(out.state, tr("REC"));
+        }
+    }
+    char vol[96];
+    std::snprintf(vol, sizeof vol, "%s: %d%%", tr("Vol").c_str(), static_cast<int>(std::lround(in.volume * 100)));
+    out.volume = vol;
+    return out;
+}
+
+std::string buildWindowTitle(const TitleInputs& in) {
+    const std::string product = "Vireon";
+    if (!in.showTitleInWindow) return product;
+    std::string name;
+    if (in.video) {
+        name = in.videoTitle;
+        if (name.empty() && in.hasCurrentItem) name = std::string(playlist::fileName(in.currentItem));
+    } else if (in.hasCurrentItem) {
+        name = (in.tagTitleMissing || in.tagTitle.empty()) ? std::string(playlist::fileName(in.currentItem)) : in.tagTitle;
+    }
+    return name.empty() ? product : product + " - " + name;
+}
+
+}  // namespace shell
