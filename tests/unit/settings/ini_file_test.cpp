@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
@@ -80,8 +82,21 @@ TEST(IniFile, DecimalsIgnoreTheCLocale) {
     // A program that follows the user's locale (Qt does) must still read and write '.'.
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma installed";
+    TempDir localeDir;
+    if (!std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
+        // Build a private locale whose decimal point is a comma (glibc's localedef).
+        localeDir.write("comma.src", "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\nEND LC_NUMERIC\n");
+        const std::string cmd = "localedef -c -i " + localeDir.file("comma.src") + " -f UTF-8 " +
+                                localeDir.file("xx_XX.UTF-8") + " >/dev/null 2>&1";
+        (void)std::system(cmd.c_str());
+        ::setenv("LOCPATH", localeDir.path().c_str(), 1);
+        const bool made = std::setlocale(LC_NUMERIC, "xx_XX.UTF-8") != nullptr;
+        ::unsetenv("LOCPATH");
+        if (!made) GTEST_SKIP() << "no locale with a decimal comma available";
+    }
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    ASSERT_STREQ(probe, "1,5");  // the C library now writes commas
     IniFile f = IniFile::parse("[A]\nk=1.25\n");
     EXPECT_DOUBLE_EQ(f.getDouble("A", "k", "0"), 1.25);
     f.setDouble("A", "w", 2.5, 1);
