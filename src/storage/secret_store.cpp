@@ -12,6 +12,8 @@
 
 #include <libsecret/secret.h>
 
+#include "platform/logger.h"
+
 namespace storage::secrets {
 namespace {
 
@@ -22,6 +24,11 @@ constexpr auto kDeadline = 800ms;
 constexpr auto kGrace = 200ms;
 
 std::atomic<bool> unavailable{false};
+
+void markUnavailable() {
+    if (!unavailable.exchange(true))
+        logger::log("SECRETS", "No Secret Service answered; credentials are kept for this session only");
+}
 
 const SecretSchema* schema() {
     static const SecretSchema s = {
@@ -76,8 +83,9 @@ bool connectBus(GCancellable* cancellable) {
 // Runs `work` on a helper thread; returns its outcome, or nothing when the deadline passed
 // (the service is then treated as unavailable for the rest of the run).
 Outcome runBounded(std::function<Outcome(GCancellable*)> work) {
-    if (unavailable || !sessionBusConfigured()) {
-        unavailable = true;
+    if (unavailable) return {};
+    if (!sessionBusConfigured()) {
+        markUnavailable();
         return {};
     }
     auto call = std::make_shared<Call>();
@@ -95,7 +103,7 @@ Outcome runBounded(std::function<Outcome(GCancellable*)> work) {
         call->doneSignal.wait_for(g, kGrace, [&] { return call->done; });
     }
     if (!call->done || !call->outcome.answered) {
-        unavailable = true;
+        markUnavailable();
         return {};
     }
     return call->outcome;

@@ -1,5 +1,6 @@
 #include "storage/settings.h"
 
+#include "platform/logger.h"
 #include "platform/paths.h"
 #include "storage/ini_file.h"
 #include "storage/secret_store.h"
@@ -406,9 +407,14 @@ bool editSettingsFile(const std::function<void(IniFile&)>& edit) {
     const std::string path = settingsPath();
     IniFile::LoadStatus status;
     IniFile f = IniFile::load(path, &status);
-    if (status == IniFile::LoadStatus::Unreadable) return false;
+    if (status == IniFile::LoadStatus::Unreadable) {
+        logger::log("SETTINGS", "Not writing " + path + ": the existing file cannot be read");
+        return false;
+    }
     edit(f);
-    return f.save(path);
+    if (f.save(path)) return true;
+    logger::log("SETTINGS", "Could not write " + path);
+    return false;
 }
 
 void loadSettings() {
