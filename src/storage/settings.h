@@ -26,7 +26,9 @@
 //
 // `ApiKey` is a credential: it lives in the desktop's Secret Service and never in the file
 // (see secret_store.h). A plain value found in the file is used and moved to the Secret
-// Service at the next save; without a Secret Service the key works for the session only.
+// Service at the next save (then removed from the file). Without a Secret Service the key
+// works for the session only: we write none, a plain line the user wrote for the key in use
+// is left as it is (removing it would lose the key), and one for another key is removed.
 #pragma once
 
 #include <array>
