@@ -1,0 +1,190 @@
+"""Reading a running program through AT-SPI and typing into it, for end-to-end tests.
+
+Run under tests/e2e/run_a11y.sh with /usr/bin/python3 (the interpreter that has pyatspi).
+
+As a module:
+    app = a11y.wait_for_app("vireon")            # the application's accessible
+    print(a11y.dump_tree(app))                   # one "role 'name'" line per object
+    item = a11y.find(app, "menu item", "Exit")   # first match, or None
+    a11y.send_keys("Vireon", "ctrl+o")           # focus the window titled Vireon, press keys
+    a11y.wait_for_speech(log, "Paused")          # a line of the VIREON_SPEECH=log:FILE log
+
+From the shell:
+    a11y.py wait APP [SECONDS]
+    a11y.py dump APP
+    a11y.py find APP ROLE NAME                   # exit status 1 when absent
+    a11y.py keys WINDOW_TITLE KEY...
+"""
+
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+POLL_SECONDS = 0.2
+DEFAULT_TIMEOUT = 20.0
+# Bound for each xdotool call: its --sync options wait for ever otherwise.
+XDOTOOL_TIMEOUT = 20.0
+
+
+def _children(acc):
+    try:
+        return [acc.getChildAtIndex(i) for i in range(acc.childCount)]
+    except Exception:  # the object went away while we looked at it
+        return []
+
+
+def _role(acc):
+    try:
+        return acc.getRoleName()
+    except Exception:
+        return ""
+
+
+def _name(acc):
+    try:
+        return acc.name or ""
+    except Exception:
+        return ""
+
+
+def wait_for_app(name, timeout=DEFAULT_TIMEOUT):
+    """Returns the accessible of the application called `name` once it is on the desktop.
+
+    Polls every 0.2 s; raises TimeoutError after `timeout` seconds.
+    """
+    deadline = time.monotonic() + timeout
+    while True:
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in _children(desktop):
+            if app is not None and _name(app) == name:
+                return app
+        if time.monotonic() > deadline:
+            seen = ", ".join(_name(a) for a in _children(desktop) if a is not None)
+            raise TimeoutError(f"no application named {name!r} after {timeout} s (seen: {seen})")
+        time.sleep(POLL_SECONDS)
+
+
+def walk(acc, depth=0):
+    """Yields (depth, accessible) for `acc` and everything below it, depth first."""
+    yield depth, acc
+    for child in _children(acc):
+        if child is not None:
+            yield from walk(child, depth + 1)
+
+
+def dump_tree(acc):
+    """The tree below `acc` as text, one object per line: indentation, role, quoted name."""
+    return "\n".join(f"{'  ' * d}{_role(a)} {_name(a)!r}" for d, a in walk(acc))
+
+
+def find_all(acc, role, name=None):
+    """Every object below `acc` with the AT-SPI role name `role` (e.g. "menu item") and,
+    when given, the accessible name `name`."""
+    return [a for _, a in walk(acc) if _role(a) == role and (name is None or _name(a) == name)]
+
+
+def find(acc, role, name=None):
+    """The first object that find_all would return, or None."""
+    found = find_all(acc, role, name)
+    return found[0] if found else None
+
+
+def showing(acc):
+    """Whether `acc` is on screen now (AT-SPI's "showing" state)."""
+    try:
+        return acc is not None and acc.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
+
+def wait_until(condition, what, timeout=DEFAULT_TIMEOUT):
+    """Polls `condition()` every 0.2 s until it is true; raises TimeoutError naming `what`."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"{what}: not after {timeout} s")
+        time.sleep(POLL_SECONDS)
+
+
+def wait_for(acc, role, name=None, timeout=DEFAULT_TIMEOUT):
+    """Polls until an object with `role` and `name` is below `acc`; raises TimeoutError."""
+    deadline = time.monotonic() + timeout
+    while True:
+        found = find(acc, role, name)
+        if found is not None:
+            return found
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"no {role} named {name!r} after {timeout} s")
+        time.sleep(POLL_SECONDS)
+
+
+def _xdotool(*args):
+    return subprocess.run(["xdotool", *args], check=True, capture_output=True, text=True,
+                          timeout=XDOTOOL_TIMEOUT).stdout
+
+
+def window_id(title):
+    """The X window id of the visible window whose title matches `title` (a regular
+    expression, as xdotool takes it), waiting for it to appear."""
+    ids = _xdotool("search", "--sync", "--onlyvisible", "--name", title).split()
+    return ids[0]
+
+
+def send_keys(title, *keys):
+    """Gives the window titled `title` the keyboard focus, then presses each key in turn
+    (xdotool names: "ctrl+o", "alt+f", "Return", "x"). There is no window manager under Xvfb,
+    so the window is focused directly; without that the keys go nowhere."""
+    wid = window_id(title)
+    _xdotool("windowfocus", "--sync", wid)
+    for key in keys:
+        _xdotool("key", "--clearmodifiers", key)
+
+
+def read_speech_log(path):
+    """The utterances of a VIREON_SPEECH=log:FILE log as (ms, interrupt, text) tuples."""
+    entries = []
+    try:
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                parts = line.rstrip("\n").split("\t", 2)
+                if len(parts) == 3 and parts[0].isdigit():
+                    entries.append((int(parts[0]), parts[1] == "i", parts[2]))
+    except FileNotFoundError:
+        pass
+    return entries
+
+
+def wait_for_speech(path, text, timeout=DEFAULT_TIMEOUT):
+    """Polls the speech log until an utterance equal to `text` is in it and returns that
+    (ms, interrupt, text) entry; raises TimeoutError."""
+    deadline = time.monotonic() + timeout
+    while True:
+        for entry in read_speech_log(path):
+            if entry[2] == text:
+                return entry
+        if time.monotonic() > deadline:
+            said = [e[2] for e in read_speech_log(path)]
+            raise TimeoutError(f"{text!r} was not spoken after {timeout} s (spoken: {said})")
+        time.sleep(POLL_SECONDS)
+
+
+def _main(argv):
+    if len(argv) >= 2 and argv[0] == "wait":
+        wait_for_app(argv[1], float(argv[2]) if len(argv) > 2 else DEFAULT_TIMEOUT)
+        return 0
+    if len(argv) == 2 and argv[0] == "dump":
+        print(dump_tree(wait_for_app(argv[1])))
+        return 0
+    if len(argv) == 4 and argv[0] == "find":
+        return 0 if find(wait_for_app(argv[1]), argv[2], argv[3]) is not None else 1
+    if len(argv) >= 3 and argv[0] == "keys":
+        send_keys(argv[1], *argv[2:])
+        return 0
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(_main(sys.argv[1:]))
