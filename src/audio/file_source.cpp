@@ -1,0 +1,109 @@
+#include "audio/file_source.h"
+
+#include "audio/error_state.h"
+#include "audio/file_tags.h"
+
+extern "C" {
+#include <libavcodec/codec_desc.h>
+#include <libavformat/avformat.h>
+}
+
+#include <cstring>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace audio::detail {
+namespace {
+
+// MPEG audio is variable-bitrate when its first frame carries a Xing or VBRI header (LAME
+// writes "Info" instead for constant-bitrate files); the other lossy codecs and every
+// lossless one vary by nature; PCM does not.
+bool detectVbr(const std::string& path, const FfmpegDecoder& d, std::size_t skip) {
+    const AVCodecID id = d.stream()->codecpar->codec_id;
+    if (id == AV_CODEC_ID_MP3 || id == AV_CODEC_ID_MP2) {
+        std::ifstream in(path, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(skip));
+        std::string head(8192, '\0');
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<std::size_t>(in.gcount()));
+        return head.find("Xing") != std::string::npos || head.find("VBRI") != std::string::npos;
+    }
+    const AVCodecDescriptor* desc = avcodec_descriptor_get(id);
+    if (!desc) return false;
+    if (std::strncmp(desc->name, "pcm_", 4) == 0) return false;
+    return (desc->props & (AV_CODEC_PROP_LOSSY | AV_CODEC_PROP_LOSSLESS)) != 0;
+}
+
+}  // namespace
+
+std::unique_ptr<FileSource> FileSource::open(const std::string& path, int& error) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = kErrFileOpen;
+        return nullptr;
+    }
+    auto decoder = FfmpegDecoder::open(path, DecoderOptions{}, error);
+    if (!decoder) return nullptr;
+    std::unique_ptr<FileSource> s(new FileSource);
+    s->decoder_ = std::move(decoder);
+    s->id3v1_ = readId3v1(path);
+    s->id3v2_ = readId3v2(path);
+    s->vbr_ = detectVbr(path, *s->decoder_, s->id3v2_.size());
+    const std::int64_t frames = s->decoder_->lengthFrames();
+    if (frames > 0) {
+        const double seconds = static_cast<double>(frames) / s->decoder_->rate();
+        const double audioBytes = static_cast<double>(st.st_size) - s->id3v1_.size() - s->id3v2_.size();
+        if (audioBytes > 0) s->fileBitrate_ = static_cast<float>(audioBytes * 8.0 / seconds / 1000.0);
+    }
+    error = kOk;
+    return s;
+}
+
+bool FileSource::seek(std::int64_t frame) {
+    if (decoder_->seek(frame)) return true;
+    setError(kErrPosition);
+    return false;
+}
+
+void FileSource::describe(ChannelInfo& info) const {
+    info.freq = rate();
+    info.channels = channels();
+    info.type = ChannelType::kFile;
+    info.codec = decoder_->codecName();
+    info.container = decoder_->containerName();
+}
+
+float FileSource::bitrateKbps() const {
+    const float declared = decoder_->bitrateKbps();
+    // A variable-bitrate stream's declared rate is only a nominal one: use the average.
+    if (fileBitrate_ > 0.0f && (vbr_ || declared <= 0.0f)) return fileBitrate_;
+    return declared;
+}
+
+TagBlock FileSource::tags(TagType type) const {
+    TagBlock block;
+    switch (type) {
+        case TagType::kId3:
+            block.raw = id3v1_;
+            block.present = !id3v1_.empty();
+            return block;
+        case TagType::kId3v2:
+            block.raw = id3v2_;
+            block.present = !id3v2_.empty();
+            return block;
+        case TagType::kChapters:
+            return chapterList(decoder_->format());
+        case TagType::kOgg:
+        case TagType::kApe:
+        case TagType::kMp4:
+        case TagType::kWma:
+        case TagType::kRiffInfo:
+            if (listTypeOf(decoder_->format()) == type)
+                return metadataList(decoder_->format(), decoder_->stream());
+            return block;
+        default:
+            return block;
+    }
+}
+
+}  // namespace audio::detail

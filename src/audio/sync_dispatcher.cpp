@@ -1,0 +1,93 @@
+#include "audio/sync_dispatcher.h"
+
+#include <algorithm>
+
+namespace audio::detail {
+
+void SyncList::add(Handle sync, std::uint32_t type, SyncProc proc) {
+    std::lock_guard<std::mutex> g(lock_);
+    entries_.push_back({sync, type & ~static_cast<std::uint32_t>(kSyncOnce), (type & kSyncOnce) != 0,
+                        std::make_shared<SyncProc>(std::move(proc))});
+}
+
+bool SyncList::remove(Handle sync) {
+    std::lock_guard<std::mutex> g(lock_);
+    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.handle == sync; });
+    if (it == entries_.end()) return false;
+    entries_.erase(it);
+    return true;
+}
+
+bool SyncList::contains(Handle sync) {
+    std::lock_guard<std::mutex> g(lock_);
+    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.handle == sync; });
+}
+
+void SyncList::fire(std::uint32_t type, Handle channel) {
+    std::vector<Entry> due;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            if (it->type != type) {
+                ++it;
+                continue;
+            }
+            due.push_back(*it);
+            it = it->once ? entries_.erase(it) : it + 1;
+        }
+    }
+    // The list lives as long as its channel; the dispatcher checks it still holds the sync.
+    for (const Entry& e : due)
+        SyncDispatcher::instance().post(e.handle, channel, e.proc, weak_from_this(), e.once);
+}
+
+SyncDispatcher& SyncDispatcher::instance() {
+    static SyncDispatcher dispatcher;
+    return dispatcher;
+}
+
+void SyncDispatcher::start() {
+    std::lock_guard<std::mutex> g(lock_);
+    if (running_) return;
+    running_ = true;
+    thread_ = std::thread([this] { run(); });
+}
+
+void SyncDispatcher::stop() {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!running_) return;
+        running_ = false;
+        queue_.clear();
+    }
+    wake_.notify_all();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+    else if (thread_.joinable()) thread_.detach();
+}
+
+void SyncDispatcher::post(Handle sync, Handle channel, std::shared_ptr<SyncProc> proc,
+                          std::weak_ptr<SyncList> owner, bool once) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!running_) return;
+        queue_.push_back({sync, channel, std::move(proc), std::move(owner), once});
+    }
+    wake_.notify_one();
+}
+
+void SyncDispatcher::run() {
+    std::unique_lock<std::mutex> g(lock_);
+    while (true) {
+        wake_.wait(g, [this] { return !running_ || !queue_.empty(); });
+        if (!running_) return;
+        Call call = std::move(queue_.front());
+        queue_.pop_front();
+        g.unlock();
+        // A sync removed (or a channel freed) after the event was queued is not called.
+        auto owner = call.owner.lock();
+        if (owner && (call.once || owner->contains(call.sync))) (*call.proc)(call.sync, call.channel);
+        g.lock();
+    }
+}
+
+}  // namespace audio::detail

@@ -1,0 +1,61 @@
+// Syncs: each channel keeps its list; firing one queues the call, and one thread of the layer
+// makes the calls, holding no lock of the layer while a procedure runs.
+#pragma once
+
+#include "audio/audio.h"
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace audio::detail {
+
+class SyncList : public std::enable_shared_from_this<SyncList> {
+public:
+    void add(Handle sync, std::uint32_t type, SyncProc proc);
+    bool remove(Handle sync);
+    bool contains(Handle sync);
+    // Queues every sync of `type` (kSyncOnce ones are removed now).
+    void fire(std::uint32_t type, Handle channel);
+
+private:
+    struct Entry {
+        Handle handle;
+        std::uint32_t type;  // without kSyncOnce
+        bool once;
+        std::shared_ptr<SyncProc> proc;
+    };
+    std::mutex lock_;
+    std::vector<Entry> entries_;
+    friend class SyncDispatcher;
+};
+
+class SyncDispatcher {
+public:
+    void start();
+    void stop();  // drops what is still queued
+    void post(Handle sync, Handle channel, std::shared_ptr<SyncProc> proc, std::weak_ptr<SyncList> owner,
+              bool once);
+
+    static SyncDispatcher& instance();
+
+private:
+    struct Call {
+        Handle sync, channel;
+        std::shared_ptr<SyncProc> proc;
+        std::weak_ptr<SyncList> owner;
+        bool once;
+    };
+    void run();
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<Call> queue_;
+    bool running_ = false;
+    std::thread thread_;
+};
+
+}  // namespace audio::detail

@@ -1,0 +1,54 @@
+// A small HTTP server on 127.0.0.1 for tests: fixed answers per path, byte ranges, ICY
+// metadata interleaving, and connections that are accepted and never answered.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+struct HttpAnswer {
+    int status = 200;
+    std::string contentType = "audio/mpeg";
+    std::string body;
+    bool contentLength = true;         // false: a live stream, closed after the body
+    bool silent = false;               // accept, read the request, never answer
+    std::vector<std::string> extraHeaders;  // "Name: value"
+    int icyMetaInt = 0;                // > 0: ICY metadata every this many bytes...
+    std::vector<std::string> titles;   // ...carrying these titles, each for an equal share
+};
+
+class HttpTestServer {
+public:
+    using Handler = std::function<HttpAnswer(const std::string& path)>;
+    explicit HttpTestServer(Handler handler);
+    ~HttpTestServer();
+    HttpTestServer(const HttpTestServer&) = delete;
+    HttpTestServer& operator=(const HttpTestServer&) = delete;
+
+    int port() const { return port_; }
+    std::string url(const std::string& path) const;
+    int requests() const { return requests_; }
+
+private:
+    void acceptLoop();
+    void serve(int fd);
+
+    Handler handler_;
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> requests_{0};
+    std::thread acceptor_;
+    std::mutex lock_;
+    std::vector<std::thread> connections_;
+};
+
+// A port on 127.0.0.1 where nothing listens (bound, then closed).
+int closedPort();
+
+}  // namespace testsupport

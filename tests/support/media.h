@@ -1,0 +1,17 @@
+// Test media made at test time by the ffmpeg command-line tool.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// Runs `ffmpeg -hide_banner -loglevel error -y <args...>`; true when it exits with 0.
+bool ffmpeg(const std::vector<std::string>& args);
+
+// A sine of `hz` Hz lasting `seconds`, at `rate` Hz with `channels` channels, written to
+// `path` (the format follows the extension); `extra` goes before the output path.
+bool makeSine(const std::string& path, double hz, double seconds, int rate = 44100, int channels = 2,
+              const std::vector<std::string>& extra = {});
+
+}  // namespace testsupport
