@@ -30,14 +30,14 @@ public:
 
     void say(const Command& c) {
         const SPDPriority priority = c.interrupt ? SPD_IMPORTANT : SPD_MESSAGE;
-        bool reopened = false;
+        bool freshlyOpened = false;  // opening was this utterance's one try
         if (!conn_) {
             if (!open()) return;
-            reopened = true;
+            freshlyOpened = true;
         }
         if (spd_say(conn_, priority, c.text.c_str()) >= 0) return;
         close();
-        if (reopened || !open()) return;
+        if (freshlyOpened || !open()) return;
         if (spd_say(conn_, priority, c.text.c_str()) < 0) close();
     }
 
