@@ -1,0 +1,225 @@
+#include "effects/dsp_chain.h"
+
+#include "effects/center_cancel.h"
+#include "effects/chain_params.h"
+#include "effects/effect_hooks.h"
+#include "effects/gain_stage.h"
+#include "effects/stereo_width.h"
+#include "storage/settings.h"
+
+#include <memory>
+
+namespace effects {
+
+namespace {
+
+// The handles attached to one output stream, each 0 when absent.
+struct Chain {
+    audio::Handle stream = 0;
+    audio::Handle reverbFx = 0;
+    audio::Handle echoFx = 0;
+    audio::Handle eqPreampFx = 0;
+    audio::Handle eqBassFx = 0;
+    audio::Handle eqMidFx = 0;
+    audio::Handle eqTrebleFx = 0;
+    audio::Handle compressorFx = 0;
+    audio::Handle stereoWidthDsp = 0;
+    audio::Handle centerCancelDsp = 0;
+    audio::Handle volumeDsp = 0;
+};
+
+Chain& chain() {
+    static Chain c;
+    return c;
+}
+
+void detach(audio::Handle& handle) {
+    if (handle != 0) audio::channelRemoveDsp(chain().stream, handle);
+    handle = 0;
+}
+
+void attach(audio::Handle output, audio::Handle& handle, ChainSlot slot, int sampleRate, int priority = 0) {
+    if (handle != 0) return;
+    audio::DspProc proc = makeSlotProc(slot, sampleRate);
+    if (proc) handle = audio::channelSetDsp(output, std::move(proc), priority);
+}
+
+void detachEffect(int index) {
+    Chain& c = chain();
+    switch (index) {
+        case 0: detach(c.reverbFx); break;
+        case 1: detach(c.echoFx); break;
+        case 2:
+            detach(c.eqPreampFx);
+            detach(c.eqBassFx);
+            detach(c.eqMidFx);
+            detach(c.eqTrebleFx);
+            break;
+        case 3: detach(c.compressorFx); break;
+        case 4: detach(c.stereoWidthDsp); break;
+        case 5: detach(c.centerCancelDsp); break;
+        default: break;  // convolution and 3D audio attach nothing yet
+    }
+}
+
+float legacyVolumeAttribute() {
+    const EffectValues& v = effectValues();
+    if (v.muted()) return 0.0f;
+    const float volume = v.get(kIdVolume);
+    return volume * volume;
+}
+
+// Wraps a processor with its parameter read in one DSP procedure.
+template <typename Processor, typename Update>
+audio::DspProc procOf(std::shared_ptr<Processor> fx, Update update) {
+    return [fx = std::move(fx), update](float* buffer, int frames, int channels) {
+        update(*fx);
+        fx->process(buffer, frames, channels);
+    };
+}
+
+audio::DspProc makeReverbProc(int algorithm, int rate) {
+    const EffectValues& v = effectValues();
+    switch (algorithm) {
+        case kReverbFreeverb:
+            return procOf(std::make_shared<Freeverb>(rate, freeverbParams(v)),
+                          [](Freeverb& fx) { fx.setParams(freeverbParams(effectValues())); });
+        case kReverbDx8:
+            return procOf(std::make_shared<Dx8Reverb>(rate, dx8ReverbParams(v)),
+                          [](Dx8Reverb& fx) { fx.setParams(dx8ReverbParams(effectValues())); });
+        case kReverbI3dl2:
+            return procOf(std::make_shared<I3dl2Reverb>(rate, i3dl2ReverbParams(v)),
+                          [](I3dl2Reverb& fx) { fx.setParams(i3dl2ReverbParams(effectValues())); });
+        default:
+            return {};
+    }
+}
+
+audio::DspProc makeEqBandProc(int band, float centerHz, int rate) {
+    return procOf(std::make_shared<PeakingEq>(rate, eqBandParams(effectValues(), band, centerHz)),
+                  [band, centerHz](PeakingEq& fx) { fx.setParams(eqBandParams(effectValues(), band, centerHz)); });
+}
+
+}  // namespace
+
+audio::DspProc makeSlotProc(ChainSlot slot, int rate) {
+    const EffectValues& v = effectValues();
+    const auto& advanced = storage::settings().advanced;
+    switch (slot) {
+        case ChainSlot::kReverb:
+            return makeReverbProc(storage::settings().effects.reverbAlgorithm, rate);
+        case ChainSlot::kEcho:
+            return procOf(std::make_shared<Echo>(rate, echoParams(v)),
+                          [](Echo& fx) { fx.setParams(echoParams(effectValues())); });
+        case ChainSlot::kEqPreamp:
+            return procOf(std::make_shared<GainStage>(rate, eqPreampGain(v)),
+                          [](GainStage& fx) { fx.setGain(eqPreampGain(effectValues())); });
+        case ChainSlot::kEqBass:
+            return makeEqBandProc(kIdEqBass, advanced.eqBassFreq, rate);
+        case ChainSlot::kEqMid:
+            return makeEqBandProc(kIdEqMid, advanced.eqMidFreq, rate);
+        case ChainSlot::kEqTreble:
+            return makeEqBandProc(kIdEqTreble, advanced.eqTrebleFreq, rate);
+        case ChainSlot::kCompressor:
+            return procOf(std::make_shared<Compressor>(rate, compressorParams(v)),
+                          [](Compressor& fx) { fx.setParams(compressorParams(effectValues())); });
+        case ChainSlot::kStereoWidth:
+            return procOf(std::make_shared<StereoWidth>(rate, stereoWidthOf(v)),
+                          [](StereoWidth& fx) { fx.setWidth(stereoWidthOf(effectValues())); });
+        case ChainSlot::kCenterCancel:
+            return procOf(std::make_shared<CenterCancel>(rate, centerCancelAmountOf(v)),
+                          [](CenterCancel& fx) { fx.setAmount(centerCancelAmountOf(effectValues())); });
+        case ChainSlot::kVolume:
+            return procOf(std::make_shared<VolumeStage>(rate, volumeStageParams(v)),
+                          [](VolumeStage& fx) { fx.setParams(volumeStageParams(effectValues())); });
+    }
+    return {};
+}
+
+void applyEffectChain(audio::Handle output) {
+    if (output == 0) return;
+    Chain& c = chain();
+    if (c.stream != output) {
+        // Whatever was attached to another stream went away with it.
+        c = Chain{};
+        c.stream = output;
+    }
+    audio::ChannelInfo info;
+    if (!audio::channelGetInfo(output, info)) return;
+    const int rate = info.freq > 0 ? info.freq : 44100;
+    const auto& s = storage::settings();
+
+    if (s.effects.reverbAlgorithm > 0) attach(output, c.reverbFx, ChainSlot::kReverb, rate);
+    if (s.dspEffects.echo) attach(output, c.echoFx, ChainSlot::kEcho, rate);
+    if (s.dspEffects.eq) {
+        attach(output, c.eqPreampFx, ChainSlot::kEqPreamp, rate);
+        attach(output, c.eqBassFx, ChainSlot::kEqBass, rate);
+        attach(output, c.eqMidFx, ChainSlot::kEqMid, rate);
+        attach(output, c.eqTrebleFx, ChainSlot::kEqTreble, rate);
+    }
+    if (s.dspEffects.compressor) attach(output, c.compressorFx, ChainSlot::kCompressor, rate);
+    if (s.dspEffects.stereoWidth) attach(output, c.stereoWidthDsp, ChainSlot::kStereoWidth, rate);
+    if (s.dspEffects.centerCancel) attach(output, c.centerCancelDsp, ChainSlot::kCenterCancel, rate);
+    if (effectValues().legacyVolume())
+        audio::channelSetAttribute(output, audio::Attrib::kVol, legacyVolumeAttribute());
+    else
+        attach(output, c.volumeDsp, ChainSlot::kVolume, rate, kVolumeStagePriority);
+}
+
+void applyEffectChain() { applyEffectChain(currentOutput()); }
+
+void removeEffectChain(audio::Handle /*output*/) {
+    Chain& c = chain();
+    for (int index = 0; index < 6; ++index) detachEffect(index);
+    detach(c.volumeDsp);
+    c.stream = 0;
+}
+
+bool effectEnabled(int index) {
+    if (index == kDspReverb) return reverbAlgorithm() > 0;
+    if (index < 0 || index >= kDspEffectCount) return false;
+    return storage::settings().dspEffects.byGroup(index);
+}
+
+void setEffectEnabled(int index, bool enabled) {
+    if (index <= kDspReverb || index >= kDspEffectCount) return;
+    bool& flag = storage::settings().dspEffects.byGroup(index);
+    const bool was = flag;
+    flag = enabled;
+    const audio::Handle output = currentOutput();
+    if (output == 0) return;
+    if (enabled && !was) applyEffectChain(output);
+    else if (!enabled && was && chain().stream == output) detachEffect(index);
+}
+
+int reverbAlgorithm() { return storage::settings().effects.reverbAlgorithm; }
+
+void setReverbAlgorithm(int algorithm) {
+    if (algorithm < kReverbOff || algorithm > kReverbI3dl2) return;
+    detach(chain().reverbFx);
+    auto& s = storage::settings();
+    s.effects.reverbAlgorithm = algorithm;
+    s.dspEffects.reverb = algorithm > 0;
+    const audio::Handle output = currentOutput();
+    if (algorithm > 0 && output != 0) applyEffectChain(output);
+}
+
+void setLegacyVolume(bool on) {
+    storage::settings().advanced.legacyVolume = on;
+    effectValues().setLegacyVolume(on);
+    const audio::Handle output = currentOutput();
+    if (output == 0) return;
+    if (on) {
+        audio::channelSetAttribute(output, audio::Attrib::kVol, legacyVolumeAttribute());
+    } else {
+        audio::channelSetAttribute(output, audio::Attrib::kVol, 1.0f);
+        applyEffectChain(output);
+    }
+}
+
+void volumeStateChanged(float volume, bool muted) {
+    effectValues().set(kIdVolume, volume);
+    effectValues().setMuted(muted);
+}
+
+}  // namespace effects
