@@ -1,0 +1,12 @@
+// Readable chapters in test failure messages.
+#pragma once
+
+#include <ostream>
+
+#include "playlist/tags/chapter.h"
+
+namespace tags {
+
+inline void PrintTo(const Chapter& c, std::ostream* os) { *os << "{" << c.start << ", \"" << c.title << "\"}"; }
+
+}  // namespace tags
