@@ -94,7 +94,15 @@ TEST_F(TagsFromFiles, EachFormatGivesItsTags) {
 }
 
 TEST_F(TagsFromFiles, Id3v1Only) {
-    const tags::TagSet set = read(make("v1.mp3", "-c:a libmp3lame -id3v2_version 0 -write_id3v1 1"));
+    // ffmpeg fills the ID3v1 fields only alongside an ID3v2 tag; cutting that tag off leaves an
+    // MP3 whose only tag is the ID3v1 block at its end.
+    const std::string both = make("both.mp3", "-c:a libmp3lame -id3v2_version 3 -write_id3v1 1", false);
+    const std::string bytes = testsupport::readFile(both);
+    ASSERT_GT(bytes.size(), 10u);
+    ASSERT_EQ(bytes.substr(0, 3), "ID3");
+    const std::size_t id3v2Size = 10 + ((std::size_t(bytes[6]) & 0x7F) << 21 | (std::size_t(bytes[7]) & 0x7F) << 14 |
+                                        (std::size_t(bytes[8]) & 0x7F) << 7 | (std::size_t(bytes[9]) & 0x7F));
+    const tags::TagSet set = read(dir_.write("v1.mp3", bytes.substr(id3v2Size)));
     EXPECT_FALSE(set.has(audio::TagType::kId3v2));
     ASSERT_TRUE(set.has(audio::TagType::kId3));
     const tags::Id3v1 v1 = tags::parseId3v1(set.block(audio::TagType::kId3).raw);
