@@ -4,17 +4,13 @@
 #pragma once
 
 #include "audio/audio.h"
+#include "playlist/tags/chapter.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace engine {
-
-struct Chapter {
-    double start = 0.0;  // seconds
-    std::string title;
-};
 
 enum Mode : int { kModeNone = 0, kModeAudio = 1, kModeVideo = 2 };
 
@@ -43,7 +39,7 @@ struct PlaybackEngine {
     // Not saved: every run starts unmuted. The volume itself is the Volume setting.
     bool muted = false;
 
-    std::vector<Chapter> chapters;
+    std::vector<tags::Chapter> chapters;
 };
 
 PlaybackEngine& engine();

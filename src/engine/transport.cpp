@@ -7,6 +7,7 @@
 #include "platform/speech_queue.h"
 #include "playlist/navigation.h"
 #include "playlist/playlist.h"
+#include "playlist/tags/chapter_navigation.h"
 #include "storage/settings.h"
 #include "tempo/tempo_processor.h"
 
@@ -20,7 +21,6 @@ namespace {
 using i18n::tr;
 
 constexpr double kRestartThresholdSeconds = 3.0;
-constexpr double kNextChapterMargin = 0.5;
 
 void refreshBoth() {
     callHook(hooks().refreshWindowTitle);
@@ -47,11 +47,20 @@ void setPositionClamped(tempo::TempoProcessor* p, double t) {
     p->setPosition(std::min(p->getLength(), std::max(0.0, t)));
 }
 
-void announceChapter(std::size_t k) {
-    const Chapter& c = engine().chapters[k];
-    std::string text = tr("Chapter ") + std::to_string(k + 1);
-    if (!c.title.empty()) text += ": " + c.title;
-    speech::speak(text, true);
+void followChapterJump(tempo::TempoProcessor* p, const tags::ChapterJump& jump) {
+    using Kind = tags::ChapterJump::Kind;
+    switch (jump.kind) {
+    case Kind::kNone: return;
+    case Kind::kChapter:
+        p->setPosition(jump.seconds);
+        speech::speak(tags::chapterAnnouncement(engine().chapters, jump.index, tr("Chapter ")), true);
+        return;
+    case Kind::kStart: p->setPosition(0); return;
+    case Kind::kBeginning:
+        p->setPosition(0);
+        speech::speak(tr("Beginning"), true);
+        return;
+    }
 }
 
 void applyLegacyVolume() {
@@ -225,39 +234,15 @@ void seekByTracks(int n) {
 }
 
 void nextChapter() {
-    const auto& chapters = engine().chapters;
     tempo::TempoProcessor* p = activeProcessor();
-    if (!p || chapters.empty()) return;
-    const double pos = p->getPosition();
-    for (std::size_t k = 0; k < chapters.size(); ++k) {
-        if (chapters[k].start > pos + kNextChapterMargin) {
-            p->setPosition(chapters[k].start);
-            announceChapter(k);
-            return;
-        }
-    }
+    if (!p || engine().chapters.empty()) return;
+    followChapterJump(p, tags::nextChapter(engine().chapters, p->getPosition()));
 }
 
 void previousChapter() {
-    const auto& chapters = engine().chapters;
     tempo::TempoProcessor* p = activeProcessor();
-    if (!p || chapters.empty()) return;
-    const double pos = p->getPosition();
-    int k = -1;
-    for (std::size_t i = 0; i < chapters.size(); ++i)
-        if (chapters[i].start <= pos) k = static_cast<int>(i);
-    if (k < 0) {
-        p->setPosition(0);
-    } else if (pos - chapters[k].start > kRestartThresholdSeconds) {
-        p->setPosition(chapters[k].start);
-        announceChapter(k);
-    } else if (k > 0) {
-        p->setPosition(chapters[k - 1].start);
-        announceChapter(k - 1);
-    } else {
-        p->setPosition(0);
-        speech::speak(tr("Beginning"), true);
-    }
+    if (!p || engine().chapters.empty()) return;
+    followChapterJump(p, tags::previousChapter(engine().chapters, p->getPosition()));
 }
 
 void jumpToTimeText(const std::string& text) {

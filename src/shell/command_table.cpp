@@ -171,7 +171,8 @@ const std::vector<Accelerator>& acceleratorTable() {
 }
 
 int commandForKey(Qt::KeyboardModifiers modifiers, int key) {
-    const Qt::KeyboardModifiers relevant = modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    const Qt::KeyboardModifiers relevant =
+        modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier | Qt::KeypadModifier);
     for (const Accelerator& a : acceleratorTable())
         if (a.key == key && a.modifiers == relevant) return a.command;
     return 0;
