@@ -2,6 +2,7 @@
 
 #include "audio/error_state.h"
 #include "audio/file_tags.h"
+#include "audio/mp3_info.h"
 
 extern "C" {
 #include <libavcodec/codec_desc.h>
@@ -49,7 +50,12 @@ std::unique_ptr<FileSource> FileSource::open(const std::string& path, int& error
     s->id3v1_ = readId3v1(path);
     s->id3v2_ = readId3v2(path);
     s->vbr_ = detectVbr(path, *s->decoder_, s->id3v2_.size());
-    const std::int64_t frames = s->decoder_->lengthFrames();
+    s->length_ = s->decoder_->lengthFrames();
+    if (s->decoder_->stream()->codecpar->codec_id == AV_CODEC_ID_MP3) {
+        const std::int64_t exact = mp3ExactLength(path, s->id3v2_.size());
+        if (exact > 0) s->length_ = exact;
+    }
+    const std::int64_t frames = s->length_;
     if (frames > 0) {
         const double seconds = static_cast<double>(frames) / s->decoder_->rate();
         const double audioBytes = static_cast<double>(st.st_size) - s->id3v1_.size() - s->id3v2_.size();

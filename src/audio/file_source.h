@@ -17,7 +17,7 @@ public:
     int rate() const override { return decoder_->rate(); }
     int channels() const override { return decoder_->channels(); }
     int read(float* out, int frames) override { return decoder_->read(out, frames); }
-    std::int64_t lengthFrames() const override { return decoder_->lengthFrames(); }
+    std::int64_t lengthFrames() const override { return length_; }
     double position() const override { return static_cast<double>(decoder_->position()); }
     bool seek(std::int64_t frame) override;
     void describe(ChannelInfo& info) const override;
@@ -29,6 +29,7 @@ private:
     std::unique_ptr<FfmpegDecoder> decoder_;
     std::string id3v1_, id3v2_;
     bool vbr_ = false;
+    std::int64_t length_ = -1;
     float fileBitrate_ = 0.0f;
 };
 

@@ -29,7 +29,6 @@ int unshiftedDigit(int key) {
 }  // namespace
 
 int normalizedKey(const QKeyEvent& e) {
-    if (e.modifiers() & Qt::KeypadModifier) return 0;  // keypad keys are in no table
     const quint32 code = e.nativeScanCode();
     if (code >= kX11DigitRowFirst && code <= kX11DigitRowLast)
         return code == kX11DigitRowLast ? Qt::Key_0 : Qt::Key_1 + int(code - kX11DigitRowFirst);

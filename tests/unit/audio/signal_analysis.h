@@ -52,3 +52,23 @@ inline std::vector<float> decodeAll(audio::Handle stream, int channels, std::siz
 }
 
 }  // namespace audiotest
+
+namespace audiotest {
+
+// Magnitude of `hz` in channel 0 (Goertzel), normalised so a full-scale sine gives about 0.5.
+inline double toneLevel(const std::vector<float>& samples, int channels, int rate, double hz) {
+    const std::size_t frames = samples.size() / channels;
+    if (frames == 0) return 0.0;
+    const double w = 2.0 * 3.14159265358979323846 * hz / rate;
+    const double coeff = 2.0 * std::cos(w);
+    double s1 = 0.0, s2 = 0.0;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double s0 = samples[i * channels] + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
+    return std::sqrt(std::max(0.0, power)) / static_cast<double>(frames);
+}
+
+}  // namespace audiotest
