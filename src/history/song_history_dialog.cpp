@@ -2,6 +2,7 @@
 
 #include "history/dialog_text.h"
 #include "history/song_history.h"
+#include "history/tab_column_delegate.h"
 #include "platform/speech_queue.h"
 
 #include <QClipboard>
@@ -44,6 +45,8 @@ SongHistoryDialog::SongHistoryDialog(QWidget* parent, ConfirmClear confirmClear)
     list_ = new QListWidget(this);
     list_->setObjectName("songList");
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Titles on the left, capture times lined up in a column about 65 characters in.
+    list_->setItemDelegate(new TabColumnDelegate(65, list_));
     list_->setAccessibleName(withoutMnemonic(label->text()));
     label->setBuddy(list_);
 
