@@ -64,9 +64,9 @@ int rememberFirstColumn(void* out, int columns, char** values, char**) {
     return 0;
 }
 
-bool fail(sqlite3* h, OpenStatus status) {
+bool fail(sqlite3* h, OpenStatus status, const char* detail = nullptr) {
     lastOpen.status = status;
-    lastOpen.detail = h ? sqlite3_errmsg(h) : "out of memory";
+    lastOpen.detail = detail ? detail : h ? sqlite3_errmsg(h) : "out of memory";
     sqlite3_close_v2(h);
     return false;
 }
@@ -98,7 +98,7 @@ bool OpenDatabaseAt(const std::string& path) {
     if (rc != SQLITE_OK) return fail(h, rc);
     // SQLite quietly falls back to read-only when the file cannot be written. Nothing could
     // be saved then, so treat it as unavailable before anything touches the file.
-    if (sqlite3_db_readonly(h, "main") == 1) return fail(h, OpenStatus::kReadOnly);
+    if (sqlite3_db_readonly(h, "main") == 1) return fail(h, OpenStatus::kReadOnly, "the file can only be opened for reading");
 
     sqlite3_busy_timeout(h, kBusyTimeoutMs);
 
