@@ -1,0 +1,143 @@
+// The chain's processing procedures as the audio layer runs them: each reads the parameter
+// store at every buffer, so a value set between two buffers is heard from the next one; and
+// none of them allocates memory while processing.
+#include "allocation_counter.h"
+#include "effects/dsp_chain.h"
+#include "effects/effect_hooks.h"
+#include "effects/effect_values.h"
+#include "effects/effect_walk.h"
+#include "signals.h"
+#include "storage/settings.h"
+
+#include <gtest/gtest.h>
+
+
+namespace {
+
+using namespace effects_test;
+using effects::ChainSlot;
+
+class Chain : public testing::Test {
+protected:
+    void SetUp() override {
+        storage::resetSettingsForTests();
+        effects::effectValues().resetToDefaults();
+        effects::volumeStateChanged(1.0f, false);
+        effects::effectValues().setLegacyVolume(false);
+        effects::installEffectHooks({});
+    }
+};
+
+void run(const audio::DspProc& proc, std::vector<float>& buf, int block = 512, int channels = 2) {
+    const int frames = static_cast<int>(buf.size()) / channels;
+    for (int at = 0; at < frames; at += block) proc(buf.data() + static_cast<std::size_t>(at) * channels, std::min(block, frames - at), channels);
+}
+
+TEST_F(Chain, EchoSlotUsesTheStoredDelayFeedbackAndMix) {
+    effects::setEffectValue(effects::kIdEchoDelay, 100.0f);
+    effects::setEffectValue(effects::kIdEchoFeedback, 50.0f);
+    effects::setEffectValue(effects::kIdEchoMix, 40.0f);
+    audio::DspProc echo = effects::makeSlotProc(ChainSlot::kEcho, kRate);
+    std::vector<float> buf = silence(kRate);
+    buf[0] = buf[1] = 1.0f;
+    run(echo, buf);
+    EXPECT_FLOAT_EQ(sample(buf, 0, 0), 0.6f);
+    EXPECT_FLOAT_EQ(sample(buf, 4410, 0), 0.4f);
+    EXPECT_FLOAT_EQ(sample(buf, 8820, 1), 0.2f);
+}
+
+TEST_F(Chain, AValueStoredBetweenBuffersIsHeardFromTheNextBuffer) {
+    storage::settings().advanced.eqBassFreq = 80.0f;
+    audio::DspProc bass = effects::makeSlotProc(ChainSlot::kEqBass, kRate);
+    std::vector<float> tone = sine(2 * kRate, 80.0, 0.1f);
+    std::vector<float> first(tone.begin(), tone.begin() + 2 * kRate);  // one second each
+    run(bass, first);
+    EXPECT_NEAR(db(rms(first, 0, kRate / 2, kRate) / rms(tone, 0, kRate / 2, kRate)), 0.0, 0.05);
+    effects::setEffectValue(effects::kIdEqBass, 9.0f);
+    std::vector<float> second(tone.begin() + 2 * kRate, tone.end());
+    run(bass, second);
+    EXPECT_NEAR(db(rms(second, 0, kRate / 2, kRate) / rms(tone, 0, kRate / 2, kRate)), 9.0, 0.5);
+}
+
+TEST_F(Chain, EqBandsSitAtTheConfiguredFrequencies) {
+    storage::settings().advanced.eqMidFreq = 2500.0f;
+    effects::setEffectValue(effects::kIdEqMid, -12.0f);
+    audio::DspProc mid = effects::makeSlotProc(ChainSlot::kEqMid, kRate);
+    std::vector<float> tone = sine(kRate, 2500.0, 0.2f);
+    std::vector<float> out = tone;
+    run(mid, out);
+    EXPECT_NEAR(db(rms(out, 0, kRate / 2, kRate) / rms(tone, 0, kRate / 2, kRate)), -12.0, 0.5);
+}
+
+TEST_F(Chain, ReverbSlotFollowsTheReverbKind) {
+    EXPECT_FALSE(effects::makeSlotProc(ChainSlot::kReverb, kRate));
+    for (int kind = 1; kind <= 3; ++kind) {
+        storage::settings().effects.reverbAlgorithm = kind;
+        audio::DspProc reverb = effects::makeSlotProc(ChainSlot::kReverb, kRate);
+        ASSERT_TRUE(reverb) << kind;
+        std::vector<float> buf = silence(kRate);
+        buf[0] = buf[1] = 1.0f;
+        run(reverb, buf);
+        EXPECT_GT(rms(buf, 0, kRate / 10, kRate / 2), 1e-4) << kind;
+    }
+}
+
+TEST_F(Chain, VolumeSlotFollowsVolumeMuteAndLegacyVolume) {
+    audio::DspProc stage = effects::makeSlotProc(ChainSlot::kVolume, kRate);
+    const std::vector<float> in = sine(kRate / 10, 440.0, 0.3f);
+    std::vector<float> out = in;
+    run(stage, out);
+    EXPECT_EQ(out, in);
+
+    effects::volumeStateChanged(0.5f, false);
+    out = in;
+    run(stage, out);
+    EXPECT_FLOAT_EQ(sample(out, 4000, 0), sample(in, 4000, 0) * 0.25f);
+
+    effects::volumeStateChanged(0.5f, true);
+    out = in;
+    run(stage, out);
+    EXPECT_EQ(sample(out, 4000, 0), 0.0f);
+
+    effects::effectValues().setLegacyVolume(true);
+    out = in;
+    run(stage, out);
+    EXPECT_EQ(out, in);
+}
+
+TEST_F(Chain, NoSlotAllocatesWhileProcessing) {
+    storage::settings().effects.reverbAlgorithm = 1;
+    std::vector<audio::DspProc> procs;
+    for (ChainSlot slot : {ChainSlot::kReverb, ChainSlot::kEcho, ChainSlot::kEqPreamp, ChainSlot::kEqBass, ChainSlot::kEqMid,
+                           ChainSlot::kEqTreble, ChainSlot::kCompressor, ChainSlot::kStereoWidth, ChainSlot::kCenterCancel,
+                           ChainSlot::kVolume})
+        procs.push_back(effects::makeSlotProc(slot, kRate));
+    for (int kind = 2; kind <= 3; ++kind) {
+        storage::settings().effects.reverbAlgorithm = kind;
+        procs.push_back(effects::makeSlotProc(ChainSlot::kReverb, kRate));
+    }
+    std::vector<float> buf = sine(kRate, 300.0, 0.4f, 2, 0.3f);
+    // Parameter changes between buffers, as the UI thread makes them, crossing every
+    // processor's glides and the center cancel's switch to its spectral side.
+    const std::pair<int, float> changes[] = {
+        {effects::kIdEchoDelay, 700.0f},   {effects::kIdEqPreamp, -6.0f},   {effects::kIdEqTreble, 8.0f},
+        {effects::kIdCompThreshold, -40.0f}, {effects::kIdStereoWidth, 150.0f}, {effects::kIdCenterCancel, 60.0f},
+        {effects::kIdReverbMix, 80.0f},    {effects::kIdDx8ReverbTime, 2000.0f}, {effects::kIdI3dl2Density, 20.0f},
+        {effects::kIdCenterCancel, -50.0f}, {effects::kIdCenterCancel, 30.0f}};
+    std::size_t next = 0;
+    int allocations = 0;
+    for (int at = 0; at < kRate; at += 441) {
+        if (at % (441 * 8) == 0 && next < std::size(changes)) {
+            effects::setEffectValue(changes[next].first, changes[next].second);
+            effects::volumeStateChanged(next % 2 ? 0.7f : 1.0f, false);
+            ++next;
+        }
+        startCountingAllocations();
+        for (const audio::DspProc& proc : procs) proc(buf.data() + 2 * at, std::min(441, kRate - at), 2);
+        allocations += stopCountingAllocations();
+    }
+    EXPECT_EQ(next, std::size(changes));
+    EXPECT_EQ(allocations, 0);
+}
+
+}  // namespace
