@@ -1,7 +1,14 @@
 #include "shell/app_wiring.h"
 
 #include "engine/playback_engine.h"
+#include "engine/transport.h"
+#include "history/resume_positions.h"
+#include "platform/localization.h"
+#include "platform/logger.h"
+#include "platform/speech_queue.h"
 #include "platform/ui_bridge.h"
+#include "playlist/playlist.h"
+#include "tempo/tempo_processor.h"
 #include "shell/main_window.h"
 #include "shell/qt_text.h"
 #include "shell/status_refresh.h"
@@ -28,6 +35,21 @@ void showMessageBox(const std::string& text, ui::Icon icon, const std::string& c
     box.exec();
 }
 
+history::StreamState currentStreamState() {
+    history::StreamState st;
+    const engine::PlaybackEngine& e = engine::engine();
+    st.open = e.outputStream != 0 && tempo::currentTempoProcessor()->hasStream();
+    st.live = e.isLive;
+    st.length = engine::currentLength();
+    st.position = engine::currentPosition();
+    return st;
+}
+
+void saveCurrentResumePosition() {
+    if (const std::string* item = playlist::queue().currentItem())
+        history::SaveResumePosition(*item, currentStreamState(), storage::settings().playback.rememberPosMinutes);
+}
+
 }  // namespace
 
 void installUiHooks() {
@@ -39,9 +61,26 @@ void installUiHooks() {
     h.setShuffleCheck = [](bool on) {
         if (MainWindow* w = mainWindow()) w->setShuffleChecked(on);
     };
+    h.getResumePosition = [](const std::string& path) {
+        return history::GetResumePosition(path, currentStreamState(), storage::settings().playback.rememberPosMinutes);
+    };
+    h.saveResumePosition = saveCurrentResumePosition;
+    h.addSongTitle = [](const std::string& title) { db::AddSongTitle(title); };
 }
 
-void openDatabase() { db::OpenDatabase(); }
+bool openDatabase() {
+    if (db::OpenDatabase()) return true;
+    const db::OpenResult r = db::LastOpenResult();
+    logger::log("DB", r.path + ": " + db::describe(r.status) + (r.detail.empty() ? "" : " (" + r.detail + ")"));
+    return false;
+}
+
+void reportDatabaseUnavailable() {
+    const std::string text =
+        i18n::tr("Bookmarks, remembered positions and song history are not available: the database could not be opened.");
+    speech::speak(text, true);
+    ui::messageBox(text, ui::Icon::kWarning);
+}
 void closeDatabase() { db::CloseDatabase(); }
 
 }  // namespace shell

@@ -5,7 +5,11 @@
 namespace shell {
 
 void installUiHooks();
-void openDatabase();
+// Opens the database; false when it cannot be used (the reason is logged, the file untouched).
+bool openDatabase();
+// A database that cannot be opened costs bookmarks, positions and history, not playback: the
+// user is told once, spoken and shown.
+void reportDatabaseUnavailable();
 void closeDatabase();
 
 }  // namespace shell

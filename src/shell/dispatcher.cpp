@@ -5,6 +5,9 @@
 #include "engine/playback_engine.h"
 #include "engine/time_text.h"
 #include "engine/transport.h"
+#include "history/bookmarks.h"
+#include "history/bookmarks_dialog.h"
+#include "history/song_history_dialog.h"
 #include "platform/paths.h"
 #include "platform/speech_queue.h"
 #include "platform/ui_bridge.h"
@@ -73,6 +76,13 @@ void showDeviceMenu() {
     if (id >= kCmdDeviceFirst && id - kCmdDeviceFirst <= 99) engine::selectOutputDevice(id - kCmdDeviceFirst);
 }
 
+void bookmarksCommand() {
+    const std::string* item = playlist::queue().currentItem();
+    history::openBookmarksDialog(mainWindow(), item ? *item : std::string(), [](const db::Bookmark& b) {
+        history::jumpToBookmark(b, playlist::queue(), {engine::playItem, engine::seekTo});
+    });
+}
+
 void playRecentFile(int index) {
     const auto& list = storage::settings().recentFiles;
     if (index >= 0 && index < int(list.size())) playSingle(list[index]);
@@ -122,6 +132,9 @@ void dispatchCommand(int id, std::intptr_t lParam) {
     case kCmdSpeakRemaining: engine::speakRemaining(); return;
     case kCmdSpeakTotal: engine::speakTotal(); return;
     case kCmdDeviceMenu: showDeviceMenu(); return;
+    case kCmdAddBookmark: history::addBookmark(playlist::queue(), engine::currentPosition()); return;
+    case kCmdBookmarks: bookmarksCommand(); return;
+    case kCmdSongHistory: history::openSongHistory(w); return;
     default: break;
     }
     if (id >= kCmdDeviceFirst && id <= kCmdDeviceLast) engine::selectOutputDevice(id - kCmdDeviceFirst);

@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <chrono>
 #include <filesystem>
@@ -36,7 +37,6 @@ constexpr std::uint32_t kBatchWindowMs = 300;
 struct ShellState {
     std::uint32_t startTick = 0;
     playlist::Items pendingOpen;
-    bool destroyed = false;
 } state;
 
 std::uint32_t tickNow() {
@@ -82,9 +82,10 @@ bool readAllowMultipleInstances() {
 bool onMainWindowCreate(MainWindow& window) {
     installUiHooks();
     if (!engine::initAudioEngine()) return false;
-    openDatabase();
+    const bool databaseOpen = openDatabase();
     storage::loadEffectSettings();
     speech::startSpeech();
+    if (!databaseOpen) QTimer::singleShot(0, &window, reportDatabaseUnavailable);
     window.setShuffleChecked(storage::settings().playback.shuffle);
     window.translateMenus();
     window.startTimer(kTimerStatus, 250);
@@ -155,8 +156,7 @@ void flushPendingOpen() {
 }
 
 void onMainWindowDestroy() {
-    if (state.destroyed) return;
-    state.destroyed = true;
+    state.pendingOpen.clear();
     MainWindow* w = mainWindow();
     if (w) {
         for (int id : {kTimerStatus, kTimerScheduler, kTimerSchedulerEnd}) w->stopTimer(id);
@@ -171,6 +171,24 @@ void onMainWindowDestroy() {
     logger::stop();
     engine::shutdownAudioEngine();
     speech::shutdownSpeech();
+}
+
+std::unique_ptr<MainWindow> startMainWindow(const std::vector<std::string>& args) {
+    storage::loadSettings();
+    auto& language = storage::settings().general.language;
+    if (language.empty()) language = i18n::defaultLanguage();
+    i18n::setLanguage(language);
+
+    playlist::queue().appendItems(expandArguments(args));
+
+    auto window = std::make_unique<MainWindow>();
+    if (!onMainWindowCreate(*window)) {
+        QMessageBox::critical(nullptr, "Vireon", qtr("Failed to create window."));
+        return nullptr;
+    }
+    window->show();
+    if (playlist::queue().empty()) restorePlaybackState();
+    return window;
 }
 
 int runApplication(int argc, char** argv) {
@@ -190,22 +208,12 @@ int runApplication(int argc, char** argv) {
     const bool handOff = !readAllowMultipleInstances() || !existing.empty();
     if (!first && handOff && instance.handOff(existing)) return 0;
 
-    storage::loadSettings();
-    auto& language = storage::settings().general.language;
-    if (language.empty()) language = i18n::defaultLanguage();
-    i18n::setLanguage(language);
-
-    playlist::queue().appendItems(expandArguments(args));
-
-    MainWindow window;
-    if (!onMainWindowCreate(window)) {
-        QMessageBox::critical(nullptr, "Vireon", qtr("Failed to create window."));
+    std::unique_ptr<MainWindow> window = startMainWindow(args);
+    if (!window) {
         logger::stop();
         return 1;
     }
-    installShutdownSignals(window);
-    window.show();
-    if (playlist::queue().empty()) restorePlaybackState();
+    installShutdownSignals(*window);
     if (first) instance.listen();
     return app.exec();
 }

@@ -2,13 +2,21 @@
 // files that later launches hand over while the program runs.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace shell {
 
-// The program's entry point after Qt is set up; returns the exit code.
+class MainWindow;
+
+// The program's entry point; returns the exit code.
 int runApplication(int argc, char** argv);
+
+// Loads the settings, queues `args`, creates and shows the main window and plays or restores
+// the queue. Null when the window could not be created (the user has been told). Used by
+// runApplication and by tests that drive a real window.
+std::unique_ptr<MainWindow> startMainWindow(const std::vector<std::string>& args);
 
 // Hand-off from a later launch (kind 1 or 2 = a path, 3 = come forward).
 void onHandoff(int kind, const std::string& path);

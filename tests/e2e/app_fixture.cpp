@@ -1,0 +1,119 @@
+#include "app_fixture.h"
+
+#include "engine/playback_engine.h"
+#include "platform/paths.h"
+#include "playlist/playlist.h"
+#include "shell/lifecycle.h"
+#include "shell/main_window.h"
+#include "storage/settings.h"
+#include "support/media.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace apptest {
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "vireon";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = new QApplication(argc, argv);
+    return *instance;
+}
+
+}  // namespace
+
+void AppFixture::SetUp() {
+    setenv("VIREON_PORTABLE_DIR", dir.path().c_str(), 1);
+    setenv("VIREON_SPEECH", ("log:" + dir.file("speech.log")).c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", dir.file("out.raw").c_str(), 1);
+    unsetenv("SDL_DISKAUDIODELAY");  // paced in real time, like a sound card
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    paths::resetForTests();
+    storage::resetSettingsForTests();
+    app();
+}
+
+void AppFixture::TearDown() {
+    if (window) {
+        window->close();
+        window.reset();
+    }
+    playlist::queue().clear();
+    engine::engine() = engine::PlaybackEngine {};
+}
+
+void AppFixture::writeSettings(const std::string& ini) { dir.write("Vireon.ini", ini); }
+
+std::string AppFixture::makeSine(const std::string& name, double hz, double seconds) {
+    const std::string path = dir.file(name);
+    EXPECT_TRUE(testsupport::makeSine(path, hz, seconds)) << path;
+    return path;
+}
+
+bool AppFixture::start(const std::vector<std::string>& args) {
+    window = shell::startMainWindow(args);
+    return window != nullptr;
+}
+
+void AppFixture::press(int key, Qt::KeyboardModifiers mods) {
+    QWidget* target = window->focusWidget() ? window->focusWidget() : window.get();
+    QKeyEvent down(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, mods);
+    QApplication::sendEvent(target, &up);
+}
+
+bool AppFixture::waitUntil(const std::function<bool()>& done, double seconds) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > seconds * 1000) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+std::vector<std::string> AppFixture::spokenTexts() const {
+    std::vector<std::string> out;
+    std::ifstream in(dir.file("speech.log"));
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto tab = line.find('\t', line.find('\t') + 1);
+        if (tab != std::string::npos) out.push_back(line.substr(tab + 1));
+    }
+    return out;
+}
+
+bool AppFixture::waitForSpeech(const std::string& text, double seconds) {
+    return waitUntil([&] {
+        for (const auto& t : spokenTexts())
+            if (t == text) return true;
+        return false;
+    }, seconds);
+}
+
+long long AppFixture::outputBytes() const {
+    std::ifstream in(dir.file("out.raw"), std::ios::binary | std::ios::ate);
+    return in ? static_cast<long long>(in.tellg()) : 0;
+}
+
+float AppFixture::outputPeak(long long from, long long to) const {
+    std::ifstream in(dir.file("out.raw"), std::ios::binary);
+    from -= from % 4;
+    in.seekg(from);
+    float peak = 0, v = 0;
+    for (long long pos = from; pos + 4 <= to && in.read(reinterpret_cast<char*>(&v), 4); pos += 4)
+        peak = std::max(peak, std::fabs(v));
+    return peak;
+}
+
+}  // namespace apptest
