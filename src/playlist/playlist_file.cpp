@@ -38,16 +38,6 @@ std::string_view trim(std::string_view s, std::string_view leading, std::string_
     return last == std::string_view::npos ? std::string_view{} : s.substr(0, last + 1);
 }
 
-// The entry rule without the folder expansion.
-std::string resolveEntry(std::string_view entry, const std::string& base) {
-    if (isUrl(entry)) return std::string(entry);
-    if (entry.front() == '/') return std::string(entry);
-    if (entry.size() >= 3 && entry[1] == ':') return std::string(entry);
-    std::string relative(entry);
-    std::replace(relative.begin(), relative.end(), '\\', '/');
-    return base + relative;
-}
-
 void appendResolved(std::string resolved, Items& out) {
     if (!isUrl(resolved) && isDirectory(resolved)) {
         scanFolder(resolved, out, 0);
@@ -120,13 +110,15 @@ std::string baseFolder(const std::string& path) {
     return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
 }
 
-void appendEntry(std::string_view entry, const std::string& base, Items& out) {
-    if (entry.empty()) return;
-    appendResolved(resolveEntry(entry, base), out);
+std::string resolveEntry(std::string_view entry, const std::string& base) {
+    if (entry.empty() || isUrl(entry) || entry.front() == '/') return std::string(entry);
+    if (entry.size() >= 3 && entry[1] == ':') return std::string(entry);
+    std::string relative(entry);
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    return base + relative;
 }
 
-Items readM3u(std::istream& in, const std::string& base) {
-    Items out;
+void forEachM3uEntry(std::istream& in, const EntryVisitor& visit) {
     LineReader reader(in, kMaxEntryBytes);
     std::string line;
     bool overlong = false;
@@ -138,12 +130,11 @@ Items readM3u(std::istream& in, const std::string& base) {
         if (overlong) continue;
         text = trim(text, " \t", " \t");
         if (text.empty() || text.front() == '#') continue;
-        appendLine(text, base, out);
+        visit(text);
     }
-    return out;
 }
 
-Items readPls(std::istream& in, const std::string& base) {
+void forEachPlsEntry(std::istream& in, const EntryVisitor& visit) {
     const std::string data = plsText(in);
     std::map<int, std::string_view> files;
     bool inPlaylist = false;
@@ -173,13 +164,23 @@ Items readPls(std::istream& in, const std::string& base) {
         if (n == 0) continue;
         files.emplace(n, unquote(trim(line.substr(eq + 1), " \t", " \t")));  // first one wins
     }
-    Items out;
     for (int n = 1; n <= kMaxPlsEntries; ++n) {
         const auto it = files.find(n);
         if (it == files.end() || it->second.empty()) break;
         if (it->second.size() > kMaxEntryBytes) continue;
-        appendLine(it->second, base, out);
+        visit(it->second);
     }
+}
+
+Items readM3u(std::istream& in, const std::string& base) {
+    Items out;
+    forEachM3uEntry(in, [&](std::string_view entry) { appendLine(entry, base, out); });
+    return out;
+}
+
+Items readPls(std::istream& in, const std::string& base) {
+    Items out;
+    forEachPlsEntry(in, [&](std::string_view entry) { appendLine(entry, base, out); });
     return out;
 }
 

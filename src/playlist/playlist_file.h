@@ -12,6 +12,7 @@
 // existing file as raw bytes (a non-UTF-8 file name on this machine) is kept as those bytes.
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -28,8 +29,14 @@ constexpr int kMaxPlsEntries = 1000;
 // The folder part of `path` including its last '/', or "".
 std::string baseFolder(const std::string& path);
 
-// Applies the entry rule to `entry` (already UTF-8 or raw bytes) and appends the result(s).
-void appendEntry(std::string_view entry, const std::string& base, Items& out);
+// The entry rule without the folder expansion: pure text work, no file system access.
+std::string resolveEntry(std::string_view entry, const std::string& base);
+
+// The entries of a playlist as written (trimmed, comments and empty lines left out, but not yet
+// decoded or resolved), in order.
+using EntryVisitor = std::function<void(std::string_view entry)>;
+void forEachM3uEntry(std::istream& in, const EntryVisitor& visit);
+void forEachPlsEntry(std::istream& in, const EntryVisitor& visit);
 
 // The readers over a byte stream; `base` as above. Neither throws or stops on bad bytes.
 Items readM3u(std::istream& in, const std::string& base);
