@@ -10,6 +10,7 @@ namespace {
 constexpr TextRow kRows[] = {
     // Output devices and engine start
     {"No audio devices found", nullptr, "Aucun périphérique audio trouvé"},
+    {"Open", nullptr, "Ouvrir"},
     {"Bookmarks, remembered positions and song history are not available: the database could not be opened.", nullptr,
      "Les signets, les positions mémorisées et l'historique des titres ne sont pas disponibles : la base de données n'a pas pu être ouverte."},
     {"Switched to ", nullptr, "Sortie audio : "},

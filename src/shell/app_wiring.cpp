@@ -8,6 +8,10 @@
 #include "platform/speech_queue.h"
 #include "platform/ui_bridge.h"
 #include "playlist/playlist.h"
+#include "playlist/tags/chapters.h"
+#include "playlist/tags/stream_tags.h"
+#include "playlist/tags/tag_lookup.h"
+#include "shell/track_facts.h"
 #include "tempo/tempo_processor.h"
 #include "shell/main_window.h"
 #include "shell/qt_text.h"
@@ -66,6 +70,16 @@ void installUiHooks() {
     };
     h.saveResumePosition = saveCurrentResumePosition;
     h.addSongTitle = [](const std::string& title) { db::AddSongTitle(title); };
+    h.loadChapters = [](audio::Handle stream) {
+        engine::engine().chapters = tags::chaptersFromTags(tags::readTagSet(stream));
+    };
+    h.streamTitle = [](audio::Handle stream) { return tags::streamTitle(tags::readTagSet(stream)); };
+    h.announceTrack = announceTrack;
+    h.currentItemChanged = [] { ui::postToMainWindow(ui::kMsgCurrentItemChanged, 0, 0); };
+    setTitleReader([] {
+        const TitleText t = currentTitle();
+        return TitleReading {t.text, t.missing};
+    });
 }
 
 bool openDatabase() {

@@ -16,6 +16,8 @@
 #include "shell/dialogs.h"
 #include "shell/main_window.h"
 #include "shell/qt_text.h"
+#include "shell/queue_commands.h"
+#include "shell/track_facts.h"
 #include "storage/settings.h"
 
 #include <QCursor>
@@ -96,6 +98,10 @@ void dispatchCommand(int id, std::intptr_t lParam) {
     switch (id) {
     case kCmdExit:
     case kCmdTrayExit: w->close(); return;
+    case kCmdOpen: openCommand(); return;
+    case kCmdAddFolder: addFolderCommand(); return;
+    case kCmdPaste: pasteCommand(); return;
+    case kCmdPlaylist: playlistManagerCommand(); return;
     case kCmdOpenUrl: openUrlCommand(); return;
     case kCmdHideToTray: w->hideToTray(); return;
     case kCmdTrayRestore: w->restore(); return;
@@ -137,7 +143,9 @@ void dispatchCommand(int id, std::intptr_t lParam) {
     case kCmdSongHistory: history::openSongHistory(w); return;
     default: break;
     }
-    if (id >= kCmdDeviceFirst && id <= kCmdDeviceLast) engine::selectOutputDevice(id - kCmdDeviceFirst);
+    if (id == kCmdSpeakNowPlaying || (id >= kCmdSpeakFileName && id <= kCmdSpeakDuration)) speakTrackInfo(id);
+    else if (id >= kCmdTagTitle && id <= kCmdTagFileName) showTrackInfo(id);
+    else if (id >= kCmdDeviceFirst && id <= kCmdDeviceLast) engine::selectOutputDevice(id - kCmdDeviceFirst);
     else if (id >= kCmdRecentFirst && id <= kCmdRecentLast) playRecentFile(id - kCmdRecentFirst);
 }
 
@@ -146,6 +154,7 @@ void handleMessage(int message, std::intptr_t wParam, std::intptr_t lParam) {
     case ui::kMsgCommand: dispatchCommand(int(wParam), lParam); break;
     case ui::kMsgSpeechPending: speech::drainSpeech(); break;
     case ui::kMsgStreamMeta: engine::onStreamMetadata(); break;
+    case ui::kMsgCurrentItemChanged: currentItemChanged(); break;
     case ui::kMsgDownloadDoneReload: engine::onDownloadDone(); break;
     default: break;
     }

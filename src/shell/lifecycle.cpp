@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <clocale>
 #include <filesystem>
 
 namespace shell {
@@ -194,6 +195,8 @@ std::unique_ptr<MainWindow> startMainWindow(const std::vector<std::string>& args
 int runApplication(int argc, char** argv) {
     logger::start();
     QApplication app(argc, argv);
+    // Numbers in files, settings and typed times always use a '.' whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName("Vireon");
     QApplication::setQuitOnLastWindowClosed(false);
 
