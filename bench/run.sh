@@ -8,3 +8,6 @@ for exe in "$BUILD"/bench/*/bench_*; do
   echo "== $(basename "$exe")"
   "$exe"
 done
+
+echo "== effects: the chain against FFmpeg's filters"
+"$(dirname "$0")/effects/compare_ffmpeg.sh" "$BUILD"

@@ -25,13 +25,15 @@ void CenterCancel::setAmount(float amount) {
 
 void CenterCancel::narrow(float* stereo, int frames) {
     if (!keep_.ramping() && keep_.current() == 1.0f) return;
+    LinearRamp keep = keep_;
     for (int n = 0; n < frames; ++n) {
         float* frame = stereo + 2 * n;
-        const float b = keep_.next();
+        const float b = keep.next();
         const float mid = (frame[0] + frame[1]) * 0.5f;
         frame[0] = (frame[0] - mid) * b + mid;
         frame[1] = (frame[1] - mid) * b + mid;
     }
+    keep_ = keep;
 }
 
 void CenterCancel::process(float* buffer, int frames, int channels) {

@@ -51,13 +51,15 @@ EchoParams echoParams(const EffectValues& p) {
     return e;
 }
 
-float eqPreampGain(const EffectValues& p) { return std::pow(10.0f, p.get(kIdEqPreamp) / 20.0f); }
-
-PeakingEqParams eqBandParams(const EffectValues& p, int band, float centerHz) {
-    PeakingEqParams e;
-    e.centerHz = centerHz;
-    e.gainDb = p.get(band);
-    e.bandwidthOctaves = kEqBandwidthOctaves;
+ThreeBandEqParams eqParams(const EffectValues& p, const std::array<float, 3>& centersHz) {
+    constexpr int kBandIds[3] = {kIdEqBass, kIdEqMid, kIdEqTreble};
+    ThreeBandEqParams e;
+    e.preampGain = std::pow(10.0f, p.get(kIdEqPreamp) / 20.0f);
+    for (int b = 0; b < 3; ++b) {
+        e.bands[b].centerHz = centersHz[b];
+        e.bands[b].gainDb = p.get(kBandIds[b]);
+        e.bands[b].bandwidthOctaves = kEqBandwidthOctaves;
+    }
     return e;
 }
 

@@ -9,7 +9,7 @@
 #include "effects/effect_values.h"
 #include "effects/freeverb.h"
 #include "effects/i3dl2_reverb.h"
-#include "effects/peaking_eq.h"
+#include "effects/three_band_eq.h"
 #include "effects/volume_stage.h"
 
 namespace effects {
@@ -21,10 +21,8 @@ FreeverbParams freeverbParams(const EffectValues& p);
 Dx8ReverbParams dx8ReverbParams(const EffectValues& p);
 I3dl2ReverbParams i3dl2ReverbParams(const EffectValues& p);
 EchoParams echoParams(const EffectValues& p);
-float eqPreampGain(const EffectValues& p);
-// `band` is kIdEqBass, kIdEqMid or kIdEqTreble; the centre frequency is fixed when the band
-// is created.
-PeakingEqParams eqBandParams(const EffectValues& p, int band, float centerHz);
+// The centre frequencies (bass, mid, treble) are fixed when the EQ is created.
+ThreeBandEqParams eqParams(const EffectValues& p, const std::array<float, 3>& centersHz);
 CompressorParams compressorParams(const EffectValues& p);
 float stereoWidthOf(const EffectValues& p);
 float centerCancelAmountOf(const EffectValues& p);

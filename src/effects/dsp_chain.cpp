@@ -3,7 +3,6 @@
 #include "effects/center_cancel.h"
 #include "effects/chain_params.h"
 #include "effects/effect_hooks.h"
-#include "effects/gain_stage.h"
 #include "effects/stereo_width.h"
 #include "storage/settings.h"
 
@@ -13,15 +12,13 @@ namespace effects {
 
 namespace {
 
-// The handles attached to one output stream, each 0 when absent.
+// The handles attached to one output stream, each 0 when absent. The EQ's preamp and three
+// bands run as one processor, so they share one handle.
 struct Chain {
     audio::Handle stream = 0;
     audio::Handle reverbFx = 0;
     audio::Handle echoFx = 0;
-    audio::Handle eqPreampFx = 0;
-    audio::Handle eqBassFx = 0;
-    audio::Handle eqMidFx = 0;
-    audio::Handle eqTrebleFx = 0;
+    audio::Handle eqFx = 0;
     audio::Handle compressorFx = 0;
     audio::Handle stereoWidthDsp = 0;
     audio::Handle centerCancelDsp = 0;
@@ -49,12 +46,7 @@ void detachEffect(int index) {
     switch (index) {
         case 0: detach(c.reverbFx); break;
         case 1: detach(c.echoFx); break;
-        case 2:
-            detach(c.eqPreampFx);
-            detach(c.eqBassFx);
-            detach(c.eqMidFx);
-            detach(c.eqTrebleFx);
-            break;
+        case 2: detach(c.eqFx); break;
         case 3: detach(c.compressorFx); break;
         case 4: detach(c.stereoWidthDsp); break;
         case 5: detach(c.centerCancelDsp); break;
@@ -95,31 +87,25 @@ audio::DspProc makeReverbProc(int algorithm, int rate) {
     }
 }
 
-audio::DspProc makeEqBandProc(int band, float centerHz, int rate) {
-    return procOf(std::make_shared<PeakingEq>(rate, eqBandParams(effectValues(), band, centerHz)),
-                  [band, centerHz](PeakingEq& fx) { fx.setParams(eqBandParams(effectValues(), band, centerHz)); });
+audio::DspProc makeEqProc(int rate) {
+    const auto& a = storage::settings().advanced;
+    const std::array<float, 3> centers = {a.eqBassFreq, a.eqMidFreq, a.eqTrebleFreq};
+    return procOf(std::make_shared<ThreeBandEq>(rate, eqParams(effectValues(), centers)),
+                  [centers](ThreeBandEq& fx) { fx.setParams(eqParams(effectValues(), centers)); });
 }
 
 }  // namespace
 
 audio::DspProc makeSlotProc(ChainSlot slot, int rate) {
     const EffectValues& v = effectValues();
-    const auto& advanced = storage::settings().advanced;
     switch (slot) {
         case ChainSlot::kReverb:
             return makeReverbProc(storage::settings().effects.reverbAlgorithm, rate);
         case ChainSlot::kEcho:
             return procOf(std::make_shared<Echo>(rate, echoParams(v)),
                           [](Echo& fx) { fx.setParams(echoParams(effectValues())); });
-        case ChainSlot::kEqPreamp:
-            return procOf(std::make_shared<GainStage>(rate, eqPreampGain(v)),
-                          [](GainStage& fx) { fx.setGain(eqPreampGain(effectValues())); });
-        case ChainSlot::kEqBass:
-            return makeEqBandProc(kIdEqBass, advanced.eqBassFreq, rate);
-        case ChainSlot::kEqMid:
-            return makeEqBandProc(kIdEqMid, advanced.eqMidFreq, rate);
-        case ChainSlot::kEqTreble:
-            return makeEqBandProc(kIdEqTreble, advanced.eqTrebleFreq, rate);
+        case ChainSlot::kEq:
+            return makeEqProc(rate);
         case ChainSlot::kCompressor:
             return procOf(std::make_shared<Compressor>(rate, compressorParams(v)),
                           [](Compressor& fx) { fx.setParams(compressorParams(effectValues())); });
@@ -151,12 +137,7 @@ void applyEffectChain(audio::Handle output) {
 
     if (s.effects.reverbAlgorithm > 0) attach(output, c.reverbFx, ChainSlot::kReverb, rate);
     if (s.dspEffects.echo) attach(output, c.echoFx, ChainSlot::kEcho, rate);
-    if (s.dspEffects.eq) {
-        attach(output, c.eqPreampFx, ChainSlot::kEqPreamp, rate);
-        attach(output, c.eqBassFx, ChainSlot::kEqBass, rate);
-        attach(output, c.eqMidFx, ChainSlot::kEqMid, rate);
-        attach(output, c.eqTrebleFx, ChainSlot::kEqTreble, rate);
-    }
+    if (s.dspEffects.eq) attach(output, c.eqFx, ChainSlot::kEq, rate);
     if (s.dspEffects.compressor) attach(output, c.compressorFx, ChainSlot::kCompressor, rate);
     if (s.dspEffects.stereoWidth) attach(output, c.stereoWidthDsp, ChainSlot::kStereoWidth, rate);
     if (s.dspEffects.centerCancel) attach(output, c.centerCancelDsp, ChainSlot::kCenterCancel, rate);

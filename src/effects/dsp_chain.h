@@ -20,10 +20,7 @@ namespace effects {
 enum class ChainSlot {
     kReverb,
     kEcho,
-    kEqPreamp,
-    kEqBass,
-    kEqMid,
-    kEqTreble,
+    kEq,  // preamp and the three bands
     kCompressor,
     kStereoWidth,
     kCenterCancel,

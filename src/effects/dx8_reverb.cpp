@@ -33,11 +33,13 @@ void Dx8Reverb::setParams(const Dx8ReverbParams& p) {
 void Dx8Reverb::process(float* buffer, int frames, int channels) {
     if (channels < 1) return;
     const bool stereo = channels >= 2;
+    LinearRamp inGain = inGain_;
+    LinearRamp mix = mix_;
     while (frames > 0) {
         const int n = std::min(frames, kBlock);
         for (int i = 0; i < n; ++i) {
             float* frame = buffer + static_cast<std::size_t>(i) * channels;
-            const float g = inGain_.next();
+            const float g = inGain.next();
             frame[0] *= g;
             if (stereo) frame[1] *= g;
             input_[i] = stereo ? 0.5f * (frame[0] + frame[1]) : frame[0];
@@ -45,7 +47,7 @@ void Dx8Reverb::process(float* buffer, int frames, int channels) {
         tail_.process(input_.data(), left_.data(), right_.data(), n);
         for (int i = 0; i < n; ++i) {
             float* frame = buffer + static_cast<std::size_t>(i) * channels;
-            const float m = mix_.next();
+            const float m = mix.next();
             if (stereo) {
                 frame[0] += m * left_[i];
                 frame[1] += m * right_[i];
@@ -56,6 +58,8 @@ void Dx8Reverb::process(float* buffer, int frames, int channels) {
         buffer += static_cast<std::size_t>(n) * channels;
         frames -= n;
     }
+    inGain_ = inGain;
+    mix_ = mix;
 }
 
 }  // namespace effects

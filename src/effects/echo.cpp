@@ -1,5 +1,6 @@
 #include "effects/echo.h"
 
+#include "effects/delay_lines.h"
 #include "effects/flush_denormals.h"
 
 #include <algorithm>
@@ -11,18 +12,13 @@ namespace {
 
 constexpr float kMaxFeedback = 0.99f;
 
-int powerOfTwoAbove(int n) {
-    int size = 1;
-    while (size <= n) size <<= 1;
-    return size;
-}
 
 }  // namespace
 
 Echo::Echo(int sampleRate, const EchoParams& params) : sampleRate_(std::max(1, sampleRate)), ramp_(rampFrames(sampleRate)) {
     size_ = powerOfTwoAbove(static_cast<int>(std::ceil(kMaxDelay * sampleRate_)) + 1);
     mask_ = static_cast<unsigned>(size_ - 1);
-    lines_.assign(static_cast<std::size_t>(size_) * kMaxChannels, 0.0f);
+    lines_.assign(lineStride(size_) * kMaxChannels, 0.0f);
     setParams(params);
     oldDelay_ = delay_;
     fadeLeft_ = 0;
@@ -53,9 +49,33 @@ void Echo::process(float* buffer, int frames, int channels) {
     FlushDenormals guard;
     const int used = std::min(channels, kMaxChannels);
     const bool cross = stereo_ && used >= 2;
-    const std::size_t size = static_cast<std::size_t>(size_);
+    const std::size_t size = lineStride(size_);  // from one line to the next
     const float feedback = feedback_;
     unsigned pos = position_;
+    if (channels == 2 && fadeLeft_ == 0 && !dry_.ramping() && !wet_.ramping()) {
+        // Steady stereo: the common case, with everything in registers.
+        float* left = lines_.data();
+        float* right = left + size;
+        const float dry = dry_.current();
+        const float wet = wet_.current();
+        const unsigned delay = static_cast<unsigned>(delay_);
+        const unsigned mask = mask_;
+        for (int n = 0; n < frames; ++n, ++pos) {
+            float* frame = buffer + 2 * static_cast<std::size_t>(n);
+            const unsigned read = (pos - delay) & mask;
+            const unsigned write = pos & mask;
+            const float dl = left[read];
+            const float dr = right[read];
+            const float xl = frame[0];
+            const float xr = frame[1];
+            left[write] = xl + feedback * (cross ? dr : dl);
+            right[write] = xr + feedback * (cross ? dl : dr);
+            frame[0] = dry * xl + wet * dl;
+            frame[1] = dry * xr + wet * dr;
+        }
+        position_ = pos;
+        return;
+    }
     for (int n = 0; n < frames; ++n, ++pos) {
         float* frame = buffer + static_cast<std::size_t>(n) * channels;
         const float dry = dry_.next();

@@ -1,6 +1,8 @@
 #include "effects/fdn_reverb.h"
 
+#include "effects/delay_lines.h"
 #include "effects/flush_denormals.h"
+#include "effects/simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,33 +21,13 @@ constexpr float kMinHfGainRatio = 0.1f;
 // Output taps: two orthogonal sign patterns, so the two sides are uncorrelated.
 constexpr float kLeftSign[FdnReverb::kLines] = {1, -1, 1, -1, 1, -1, 1, -1};
 constexpr float kRightSign[FdnReverb::kLines] = {1, 1, -1, -1, 1, 1, -1, -1};
-const float kInvSqrtLines = 1.0f / std::sqrt(static_cast<float>(FdnReverb::kLines));
+constexpr float kInvSqrtLines = 0.35355339f;  // 1 / sqrt(kLines)
 constexpr double kSixLn10 = 13.815510557964274;  // 6 ln 10: energy decay constant of RT60
 
 int scaledLength(int tuning, double factor) {
     return std::max(2, static_cast<int>(std::lround(tuning * factor)));
 }
 
-int powerOfTwoAbove(int n) {
-    int size = 1;
-    while (size <= n) size <<= 1;
-    return size;
-}
-
-// In-place 8-point Walsh-Hadamard transform, scaled to be orthogonal.
-inline void hadamard8(float* v) {
-    for (int len = 1; len < 8; len <<= 1) {
-        for (int i = 0; i < 8; i += 2 * len) {
-            for (int j = i; j < i + len; ++j) {
-                const float a = v[j];
-                const float b = v[j + len];
-                v[j] = a + b;
-                v[j + len] = a - b;
-            }
-        }
-    }
-    for (int i = 0; i < 8; ++i) v[i] *= kInvSqrtLines;
-}
 
 }  // namespace
 
@@ -55,7 +37,7 @@ FdnReverb::FdnReverb(int sampleRate) : sampleRate_(std::max(1, sampleRate)), ram
     for (int tuning : kLineTuning) longest = std::max(longest, scaledLength(tuning, rateFactor));
     lineSize_ = powerOfTwoAbove(longest);
     lineMask_ = static_cast<unsigned>(lineSize_ - 1);
-    lines_.assign(static_cast<std::size_t>(lineSize_) * kLines, 0.0f);
+    lines_.assign(lineStride(lineSize_) * kLines, 0.0f);
 
     int longestDiffuser = 0;
     for (int d = 0; d < kDiffusers; ++d) {
@@ -64,7 +46,7 @@ FdnReverb::FdnReverb(int sampleRate) : sampleRate_(std::max(1, sampleRate)), ram
     }
     diffuserSize_ = powerOfTwoAbove(longestDiffuser);
     diffuserMask_ = static_cast<unsigned>(diffuserSize_ - 1);
-    diffuserLines_.assign(static_cast<std::size_t>(diffuserSize_) * kDiffusers, 0.0f);
+    diffuserLines_.assign(lineStride(diffuserSize_) * kDiffusers, 0.0f);
 
     configure(FdnSettings{});
     outputScale_.jumpTo(outputScale_.target());
@@ -136,53 +118,139 @@ void FdnReverb::clear() {
 
 void FdnReverb::process(const float* input, float* left, float* right, int frames) {
     FlushDenormals guard;
-    const std::size_t lineSize = static_cast<std::size_t>(lineSize_);
-    const std::size_t diffuserSize = static_cast<std::size_t>(diffuserSize_);
-    const float g = diffuserGain_;
-    unsigned pos = position_;
-    for (int n = 0; n < frames; ++n, ++pos) {
-        // Input diffusion: all-passes w[n] = x[n] + g w[n-d], y[n] = w[n-d] - g w[n].
-        float x = input[n];
-        for (int d = 0; d < kDiffusers; ++d) {
-            float* line = diffuserLines_.data() + d * diffuserSize;
-            const float delayed = line[(pos - static_cast<unsigned>(diffuserDelay_[d])) & diffuserMask_];
-            const float w = x + g * delayed;
-            line[pos & diffuserMask_] = w;
-            x = delayed - g * w;
-        }
-
-        float v[kLines];
-        if (fadeLeft_ > 0) {
-            const float t = 1.0f - static_cast<float>(fadeLeft_) / static_cast<float>(fadeTotal_);
-            for (int i = 0; i < kLines; ++i) {
-                const float* line = lines_.data() + i * lineSize;
-                const float now = line[(pos - static_cast<unsigned>(delay_[i])) & lineMask_];
-                const float before = line[(pos - static_cast<unsigned>(oldDelay_[i])) & lineMask_];
-                v[i] = before + (now - before) * t;
-            }
-            --fadeLeft_;
-        } else {
-            for (int i = 0; i < kLines; ++i)
-                v[i] = lines_[i * lineSize + ((pos - static_cast<unsigned>(delay_[i])) & lineMask_)];
-        }
-        float l = 0.0f;
-        float r = 0.0f;
-        for (int i = 0; i < kLines; ++i) {
-            filterState_[i] = filter_[i].a * v[i] + filter_[i].b * filterState_[i];
-            v[i] = filterState_[i];
-            l += kLeftSign[i] * v[i];
-            r += kRightSign[i] * v[i];
-        }
-        const float scale = outputScale_.next() * kInvSqrtLines;
-        left[n] = l * scale;
-        right[n] = r * scale;
-
-        hadamard8(v);
-        const float in = x * kInvSqrtLines;
-        const unsigned write = pos & lineMask_;
-        for (int i = 0; i < kLines; ++i) lines_[i * lineSize + write] = v[i] + in;
+    while (frames > 0) {
+        const int n = std::min(frames, kBlock);
+        runBlock(input, left, right, n);
+        input += n;
+        left += n;
+        right += n;
+        frames -= n;
     }
-    position_ = pos;
+}
+
+void FdnReverb::runBlock(const float* input, float* left, float* right, int frames) {
+    // Input diffusion, one all-pass over the whole block at a time:
+    // w[n] = x[n] + g w[n-d], y[n] = w[n-d] - g w[n]. Between wraps, and never longer than
+    // the delay, the reads and writes are two separate straight runs (vector code).
+    float* x = diffused_.data();
+    std::copy(input, input + frames, x);
+    const float g = diffuserGain_;
+    const std::size_t diffuserStride = lineStride(diffuserSize_);
+    const int diffuserMask = static_cast<int>(diffuserMask_);
+    for (int d = 0; d < kDiffusers; ++d) {
+        float* line = diffuserLines_.data() + d * diffuserStride;
+        const int delay = diffuserDelay_[d];
+        int write = static_cast<int>(position_ & diffuserMask_);
+        int read = (write - delay) & diffuserMask;
+        for (int n = 0; n < frames;) {
+            const int run = std::min({frames - n, diffuserSize_ - write, diffuserSize_ - read, delay});
+            float* __restrict w = line + write;
+            const float* __restrict r = line + read;
+            float* __restrict xs = x + n;
+            for (int i = 0; i < run; ++i) {
+                const float delayed = r[i];
+                const float v = xs[i] + g * delayed;
+                w[i] = v;
+                xs[i] = delayed - g * v;
+            }
+            n += run;
+            write = (write + run) & diffuserMask;
+            read = (read + run) & diffuserMask;
+        }
+    }
+
+    // The network, in runs no longer than the shortest line, so everything a run reads was
+    // written before it.
+    unsigned shortest = static_cast<unsigned>(*std::min_element(delay_.begin(), delay_.end()));
+    if (fadeLeft_ > 0) shortest = std::min(shortest, static_cast<unsigned>(*std::min_element(oldDelay_.begin(), oldDelay_.end())));
+    for (int start = 0; start < frames;) {
+        const int n = std::min(frames - start, static_cast<int>(shortest));
+        runNetwork(x + start, left + start, right + start, n);
+        start += n;
+    }
+}
+
+void FdnReverb::runNetwork(const float* x, float* left, float* right, int frames) {
+    using simd::v4sf;
+    const unsigned mask = lineMask_;
+    const std::size_t stride = lineStride(lineSize_);
+    const unsigned pos = position_;
+    // 1. What every line gives out for these frames, frame by frame: taps_[n * kLines + i].
+    float* taps = taps_.data();
+    const auto readTaps = [&](const std::array<int, kLines>& delays, int count, float* into) {
+        for (int g = 0; g < kLines; g += 4) {
+            const float* lines[4];
+            unsigned from[4];
+            for (int j = 0; j < 4; ++j) {
+                lines[j] = lines_.data() + (g + j) * stride;
+                from[j] = pos - static_cast<unsigned>(delays[g + j]);
+            }
+            readRuns4(lines, mask, from, count, into + g, kLines);
+        }
+    };
+    readTaps(delay_, frames, taps);
+    if (fadeLeft_ > 0) {
+        // A density change: cross-fade from the old line lengths.
+        const int fading = std::min(frames, fadeLeft_);
+        float* before = fadeTaps_.data();
+        readTaps(oldDelay_, fading, before);
+        for (int n = 0; n < fading; ++n) {
+            const float t = 1.0f - static_cast<float>(fadeLeft_ - n) / static_cast<float>(fadeTotal_);
+            for (int i = 0; i < kLines; ++i) {
+                float& now = taps[n * kLines + i];
+                now = before[n * kLines + i] + (now - before[n * kLines + i]) * t;
+            }
+        }
+        fadeLeft_ -= fading;
+    }
+
+    // 2. Loss filters, output and the Hadamard mix, lines 0-3 and 4-7 in two vectors; what
+    // goes back into the lines replaces the taps.
+    alignas(16) float coefA[kLines], coefB[kLines];
+    for (int i = 0; i < kLines; ++i) {
+        coefA[i] = filter_[i].a;
+        coefB[i] = filter_[i].b;
+    }
+    const v4sf a0 = simd::load(coefA), a1 = simd::load(coefA + 4);
+    const v4sf b0 = simd::load(coefB), b1 = simd::load(coefB + 4);
+    const v4sf leftSign0 = simd::load(kLeftSign), leftSign1 = simd::load(kLeftSign + 4);
+    const v4sf rightSign0 = simd::load(kRightSign), rightSign1 = simd::load(kRightSign + 4);
+    const v4sf pairSign = {1.0f, 1.0f, -1.0f, -1.0f};
+    const v4sf alternateSign = {1.0f, -1.0f, 1.0f, -1.0f};
+    const v4sf norm = simd::splat(kInvSqrtLines);
+    v4sf z0 = simd::load(filterState_.data()), z1 = simd::load(filterState_.data() + 4);
+    LinearRamp outputScale = outputScale_;
+    for (int n = 0; n < frames; ++n) {
+        float* tap = taps + n * kLines;
+        z0 = a0 * simd::load(tap) + b0 * z0;
+        z1 = a1 * simd::load(tap + 4) + b1 * z1;
+
+        const float scale = outputScale.next() * kInvSqrtLines;
+        left[n] = simd::sum(z0 * leftSign0 + z1 * leftSign1) * scale;
+        right[n] = simd::sum(z0 * rightSign0 + z1 * rightSign1) * scale;
+
+        // Orthogonal 8-point Hadamard mix: halves, then pairs, then neighbours.
+        v4sf h0 = z0 + z1;
+        v4sf h1 = z0 - z1;
+        h0 = __builtin_shufflevector(h0, h0, 0, 1, 0, 1) + __builtin_shufflevector(h0, h0, 2, 3, 2, 3) * pairSign;
+        h1 = __builtin_shufflevector(h1, h1, 0, 1, 0, 1) + __builtin_shufflevector(h1, h1, 2, 3, 2, 3) * pairSign;
+        h0 = __builtin_shufflevector(h0, h0, 0, 0, 2, 2) + __builtin_shufflevector(h0, h0, 1, 1, 3, 3) * alternateSign;
+        h1 = __builtin_shufflevector(h1, h1, 0, 0, 2, 2) + __builtin_shufflevector(h1, h1, 1, 1, 3, 3) * alternateSign;
+        const v4sf in = simd::splat(x[n] * kInvSqrtLines);
+        simd::store(tap, h0 * norm + in);
+        simd::store(tap + 4, h1 * norm + in);
+    }
+    outputScale_ = outputScale;
+    simd::store(filterState_.data(), z0);
+    simd::store(filterState_.data() + 4, z1);
+
+    // 3. Into the lines.
+    for (int g = 0; g < kLines; g += 4) {
+        float* lines[4];
+        for (int j = 0; j < 4; ++j) lines[j] = lines_.data() + (g + j) * stride;
+        writeRuns4(lines, mask, pos, frames, taps + g, kLines);
+    }
+    position_ = pos + static_cast<unsigned>(frames);
 }
 
 }  // namespace effects

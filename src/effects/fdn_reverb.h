@@ -40,8 +40,11 @@ public:
 
 private:
     static constexpr int kDiffusers = 4;
+    static constexpr int kBlock = 256;
 
     void updateLengths(float density);
+    void runBlock(const float* input, float* left, float* right, int frames);
+    void runNetwork(const float* x, float* left, float* right, int frames);
 
     int sampleRate_;
     int ramp_;
@@ -65,6 +68,9 @@ private:
     std::array<int, kDiffusers> diffuserDelay_{};
     float diffuserGain_ = 0.7f;
 
+    std::array<float, kBlock> diffused_{};
+    alignas(16) std::array<float, kBlock * kLines> taps_{};      // frame by frame, line by line
+    alignas(16) std::array<float, kBlock * kLines> fadeTaps_{};
     unsigned position_ = 0;
 };
 

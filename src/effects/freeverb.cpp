@@ -1,6 +1,8 @@
 #include "effects/freeverb.h"
 
+#include "effects/delay_lines.h"
 #include "effects/flush_denormals.h"
+#include "effects/simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,11 +25,6 @@ int scaled(int tuning, int sampleRate) {
     return std::max(1, static_cast<int>(std::lround(static_cast<double>(tuning) * sampleRate / 44100.0)));
 }
 
-int powerOfTwoAbove(int n) {
-    int size = 1;
-    while (size <= n) size <<= 1;
-    return size;
-}
 
 float feedbackFor(float roomSize) { return std::clamp(roomSize, 0.0f, 1.0f) * kRoomScale + kRoomOffset; }
 
@@ -46,8 +43,8 @@ Freeverb::Freeverb(int sampleRate, const FreeverbParams& params) : ramp_(rampFra
     allPassSize_ = powerOfTwoAbove(*std::max_element(allPassDelay_.begin(), allPassDelay_.end()));
     combMask_ = combSize_ - 1;
     allPassMask_ = allPassSize_ - 1;
-    combLines_.assign(static_cast<std::size_t>(combSize_) * 2 * kCombs, 0.0f);
-    allPassLines_.assign(static_cast<std::size_t>(allPassSize_) * 2 * kAllPasses, 0.0f);
+    combLines_.assign(lineStride(combSize_) * 2 * kCombs, 0.0f);
+    allPassLines_.assign(lineStride(allPassSize_) * 2 * kAllPasses, 0.0f);
     setParams(params);
     dry_.jumpTo(dry_.target());
     wet1_.jumpTo(wet1_.target());
@@ -97,55 +94,91 @@ void Freeverb::runBlock(float* buffer, int frames, int channels) {
         input_[n] = (stereo ? frame[0] + frame[1] : 2.0f * frame[0]) * kInputGain;
     }
 
-    // Combs: all sixteen advance together sample by sample, so their filter recursions run
-    // side by side instead of one after another.
-    const float feedback = feedback_;
-    const float damp1 = damp1_;
-    const float damp2 = damp2_;
-    float* lines = combLines_.data();
-    const std::size_t size = static_cast<std::size_t>(combSize_);
+    // Combs, in runs no longer than the shortest comb so that everything a run reads was
+    // written before it. All sixteen advance together, four to a vector (left 0-3, left 4-7,
+    // right 0-3, right 4-7), so their filter recursions run side by side.
+    using simd::v4sf;
+    constexpr int kAll = 2 * kCombs;
+    const v4sf feedback = simd::splat(feedback_);
+    const v4sf damp1 = simd::splat(damp1_);
+    const v4sf damp2 = simd::splat(damp2_);
     const unsigned mask = static_cast<unsigned>(combMask_);
+    const std::size_t stride = lineStride(combSize_);
+    const int shortest = *std::min_element(combDelay_.begin(), combDelay_.end());
+    v4sf filter[4];
+    for (int k = 0; k < 4; ++k) filter[k] = simd::load(combFilter_.data() + 4 * k);
     unsigned pos = position_;
-    for (int n = 0; n < frames; ++n, ++pos) {
-        const float in = input_[n];
-        const unsigned write = pos & mask;
-        float sum[2] = {0.0f, 0.0f};
-        for (int side = 0; side < 2; ++side) {
-            for (int c = side * kCombs; c < (side + 1) * kCombs; ++c) {
-                float* line = lines + c * size;
-                const float out = line[(pos - static_cast<unsigned>(combDelay_[c])) & mask];
-                combFilter_[c] = out * damp2 + combFilter_[c] * damp1;
-                line[write] = in + combFilter_[c] * feedback;
-                sum[side] += out;
+    for (int start = 0; start < frames;) {
+        const int count = std::min(frames - start, shortest);
+        float* taps = combTaps_.data();  // frame by frame, comb by comb
+        for (int g = 0; g < kAll; g += 4) {
+            const float* lines[4];
+            unsigned from[4];
+            for (int j = 0; j < 4; ++j) {
+                lines[j] = combLines_.data() + (g + j) * stride;
+                from[j] = pos - static_cast<unsigned>(combDelay_[g + j]);
             }
+            readRuns4(lines, mask, from, count, taps + g, kAll);
         }
-        left_[n] = sum[0];
-        right_[n] = sum[1];
+        for (int n = 0; n < count; ++n) {
+            float* tap = taps + n * kAll;
+            const v4sf in = simd::splat(input_[start + n]);
+            v4sf out[4];
+            for (int k = 0; k < 4; ++k) {
+                out[k] = simd::load(tap + 4 * k);
+                filter[k] = out[k] * damp2 + filter[k] * damp1;
+                simd::store(tap + 4 * k, in + filter[k] * feedback);
+            }
+            left_[start + n] = simd::sum(out[0] + out[1]);
+            right_[start + n] = simd::sum(out[2] + out[3]);
+        }
+        for (int g = 0; g < kAll; g += 4) {
+            float* lines[4];
+            for (int j = 0; j < 4; ++j) lines[j] = combLines_.data() + (g + j) * stride;
+            writeRuns4(lines, mask, pos, count, taps + g, kAll);
+        }
+        pos += static_cast<unsigned>(count);
+        start += count;
     }
+    for (int k = 0; k < 4; ++k) simd::store(combFilter_.data() + 4 * k, filter[k]);
 
-    // All-passes in series, each over the whole block.
-    float* apLines = allPassLines_.data();
-    const std::size_t apSize = static_cast<std::size_t>(allPassSize_);
-    const unsigned apMask = static_cast<unsigned>(allPassMask_);
+    // All-passes in series, each over the whole block: out = delayed - in,
+    // line = in + delayed / 2. Between wraps of the line the reads and writes are two straight
+    // runs, which the compiler turns into vector code.
+    const std::size_t apStride = lineStride(allPassSize_);
+    const int apSize = allPassSize_;
     for (int a = 0; a < 2 * kAllPasses; ++a) {
         float* signal = a < kAllPasses ? left_.data() : right_.data();
-        float* line = apLines + a * apSize;
-        const unsigned delay = static_cast<unsigned>(allPassDelay_[a]);
-        unsigned p = position_;
-        for (int n = 0; n < frames; ++n, ++p) {
-            const float delayed = line[(p - delay) & apMask];
-            const float in = signal[n];
-            line[p & apMask] = in + delayed * kAllPassFeedback;
-            signal[n] = delayed - in;
+        float* line = allPassLines_.data() + a * apStride;
+        const int delay = allPassDelay_[a];
+        int write = static_cast<int>(position_ & static_cast<unsigned>(allPassMask_));
+        int read = (write - delay) & allPassMask_;
+        for (int n = 0; n < frames;) {
+            // No wrap of either index, and no longer than the delay, so what is read was
+            // written before this run (the two runs never overlap).
+            const int run = std::min({frames - n, apSize - write, apSize - read, delay});
+            float* __restrict w = line + write;
+            const float* __restrict r = line + read;
+            float* __restrict x = signal + n;
+            for (int i = 0; i < run; ++i) {
+                const float delayed = r[i];
+                const float in = x[i];
+                w[i] = in + delayed * kAllPassFeedback;
+                x[i] = delayed - in;
+            }
+            n += run;
+            write = (write + run) & allPassMask_;
+            read = (read + run) & allPassMask_;
         }
     }
     position_ = pos;
 
+    LinearRamp dryRamp = dry_, wet1Ramp = wet1_, wet2Ramp = wet2_;
     for (int n = 0; n < frames; ++n) {
         float* frame = buffer + static_cast<std::size_t>(n) * channels;
-        const float dry = dry_.next();
-        const float wet1 = wet1_.next();
-        const float wet2 = wet2_.next();
+        const float dry = dryRamp.next();
+        const float wet1 = wet1Ramp.next();
+        const float wet2 = wet2Ramp.next();
         if (stereo) {
             const float l = frame[0];
             const float r = frame[1];
@@ -155,6 +188,9 @@ void Freeverb::runBlock(float* buffer, int frames, int channels) {
             frame[0] = left_[n] * (wet1 + wet2) + frame[0] * dry;
         }
     }
+    dry_ = dryRamp;
+    wet1_ = wet1Ramp;
+    wet2_ = wet2Ramp;
 }
 
 }  // namespace effects

@@ -65,6 +65,7 @@ private:
     LinearRamp wet1_{0.0f};
     LinearRamp wet2_{0.0f};
 
+    alignas(16) std::array<float, kBlock * 2 * kCombs> combTaps_{};
     std::array<float, kBlock> input_{};
     std::array<float, kBlock> left_{};
     std::array<float, kBlock> right_{};

@@ -1,5 +1,6 @@
 #include "effects/i3dl2_reverb.h"
 
+#include "effects/delay_lines.h"
 #include "effects/flush_denormals.h"
 
 #include <algorithm>
@@ -22,11 +23,6 @@ constexpr float kTapAmplitude[6] = {1.0f, 0.84f, 0.71f, 0.6f, 0.5f, 0.42f};
 
 float millibelsToGain(int mB) { return std::pow(10.0f, static_cast<float>(mB) / 2000.0f); }
 
-int powerOfTwoAbove(int n) {
-    int size = 1;
-    while (size <= n) size <<= 1;
-    return size;
-}
 
 float tapNormalisation() {
     float energy = 0.0f;
@@ -88,30 +84,35 @@ void I3dl2Reverb::process(float* buffer, int frames, int channels) {
     FlushDenormals guard;
     const bool stereo = channels >= 2;
     const unsigned mask = preDelayMask_;
+    LinearRamp reflectionsGain = reflectionsGain_;
+    LinearRamp reverbGain = reverbGain_;
     while (frames > 0) {
         const int n = std::min(frames, kBlock);
-        unsigned pos = position_;
-        for (int i = 0; i < n; ++i, ++pos) {
+        // The block's input, through the room's high-frequency shelf, into the pre-delay line;
+        // then every reflection and the late input are straight runs read back from it.
+        const unsigned pos = position_;
+        float* mono = lateInput_.data();  // holds the filtered input until the late input replaces it
+        float state = roomHfState_;
+        for (int i = 0; i < n; ++i) {
             const float* frame = buffer + static_cast<std::size_t>(i) * channels;
-            const float mono = stereo ? 0.5f * (frame[0] + frame[1]) : frame[0];
-            roomHfState_ = roomHf_.a * mono + roomHf_.b * roomHfState_;
-            preDelay_[pos & mask] = roomHfState_;
-            float l = 0.0f;
-            float r = 0.0f;
-            for (int t = 0; t < kTaps; ++t) {
-                l += kTapAmplitude[t] * preDelay_[(pos - static_cast<unsigned>(leftTap_[t])) & mask];
-                r += kTapAmplitude[t] * preDelay_[(pos - static_cast<unsigned>(rightTap_[t])) & mask];
-            }
-            early_[0][i] = l;
-            early_[1][i] = r;
-            lateInput_[i] = preDelay_[(pos - static_cast<unsigned>(lateTap_)) & mask];
+            state = roomHf_.a * (stereo ? 0.5f * (frame[0] + frame[1]) : frame[0]) + roomHf_.b * state;
+            mono[i] = state;
         }
-        position_ = pos;
+        roomHfState_ = state;
+        writeRun(preDelay_.data(), mask, pos, n, mono);
+        std::fill(early_[0].begin(), early_[0].begin() + n, 0.0f);
+        std::fill(early_[1].begin(), early_[1].begin() + n, 0.0f);
+        for (int t = 0; t < kTaps; ++t) {
+            addRun(preDelay_.data(), mask, pos - static_cast<unsigned>(leftTap_[t]), n, kTapAmplitude[t], early_[0].data());
+            addRun(preDelay_.data(), mask, pos - static_cast<unsigned>(rightTap_[t]), n, kTapAmplitude[t], early_[1].data());
+        }
+        readRun(preDelay_.data(), mask, pos - static_cast<unsigned>(lateTap_), n, lateInput_.data());
+        position_ = pos + static_cast<unsigned>(n);
         tail_.process(lateInput_.data(), late_[0].data(), late_[1].data(), n);
         for (int i = 0; i < n; ++i) {
             float* frame = buffer + static_cast<std::size_t>(i) * channels;
-            const float er = reflectionsGain_.next();
-            const float lr = reverbGain_.next();
+            const float er = reflectionsGain.next();
+            const float lr = reverbGain.next();
             const float wetL = er * early_[0][i] + lr * late_[0][i];
             const float wetR = er * early_[1][i] + lr * late_[1][i];
             if (stereo) {
@@ -124,6 +125,8 @@ void I3dl2Reverb::process(float* buffer, int frames, int channels) {
         buffer += static_cast<std::size_t>(n) * channels;
         frames -= n;
     }
+    reflectionsGain_ = reflectionsGain;
+    reverbGain_ = reverbGain;
 }
 
 }  // namespace effects

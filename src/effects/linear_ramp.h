@@ -10,6 +10,8 @@ namespace effects {
 // How long a parameter glide lasts: 10 ms, at least one frame.
 inline int rampFrames(int sampleRate) { return std::max(1, sampleRate / 100); }
 
+// In a sample loop, work on a local copy and store it back afterwards: the compiler then keeps
+// it in registers instead of reloading it after every sample written through a float pointer.
 class LinearRamp {
 public:
     explicit LinearRamp(float initial = 0.0f) : current_(initial), target_(initial) {}

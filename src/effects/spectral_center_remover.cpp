@@ -10,13 +10,26 @@ namespace effects {
 namespace {
 
 constexpr int kBins = SpectralCenterRemover::kFrame / 2 + 1;
-constexpr double kTiny = 1e-10;
+constexpr float kTiny = 1e-10f;
 
-// The planner keeps global state; plans are made on the UI thread, and this lock keeps two
-// plans from being made at once should another thread ever build a processor.
-std::mutex& plannerLock() {
+// One forward and one inverse plan for the frame size, made by the first processor (on the
+// UI thread) and shared by all: executing a plan on other arrays is thread-safe in FFTW, making
+// one is not, hence the lock. FFTW_ESTIMATE plans in milliseconds; measuring would hold the UI
+// thread for about a second for a few percent of speed.
+struct Plans {
+    fftwf_plan forward = nullptr;
+    fftwf_plan inverse = nullptr;
+};
+
+const Plans& plans(float* time, fftwf_complex* spectrum) {
     static std::mutex lock;
-    return lock;
+    static Plans shared;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!shared.forward) {
+        shared.forward = fftwf_plan_dft_r2c_1d(SpectralCenterRemover::kFrame, time, spectrum, FFTW_ESTIMATE);
+        shared.inverse = fftwf_plan_dft_c2r_1d(SpectralCenterRemover::kFrame, spectrum, time, FFTW_ESTIMATE);
+    }
+    return shared;
 }
 
 }  // namespace
@@ -36,20 +49,13 @@ SpectralCenterRemover::SpectralCenterRemover()
     timeR_ = fftwf_alloc_real(kFrame);
     specL_ = fftwf_alloc_complex(kBins);
     specR_ = fftwf_alloc_complex(kBins);
-    {
-        std::lock_guard<std::mutex> guard(plannerLock());
-        forward_ = fftwf_plan_dft_r2c_1d(kFrame, timeL_, specL_, FFTW_MEASURE);
-        inverse_ = fftwf_plan_dft_c2r_1d(kFrame, specL_, timeL_, FFTW_MEASURE);
-    }
+    const Plans& shared = plans(timeL_, specL_);
+    forward_ = shared.forward;
+    inverse_ = shared.inverse;
     reset();
 }
 
 SpectralCenterRemover::~SpectralCenterRemover() {
-    {
-        std::lock_guard<std::mutex> guard(plannerLock());
-        fftwf_destroy_plan(forward_);
-        fftwf_destroy_plan(inverse_);
-    }
     fftwf_free(timeL_);
     fftwf_free(timeR_);
     fftwf_free(specL_);
@@ -106,6 +112,7 @@ void SpectralCenterRemover::processFrame(float amount) {
     fftwf_execute_dft_r2c(forward_, timeL_, specL_);
     fftwf_execute_dft_r2c(forward_, timeR_, specR_);
 
+    // Branch-free so the loop vectorises; the rare exact-zero cases are chosen with selects.
     for (int k = 0; k < kBins; ++k) {
         const float lr = specL_[k][0], li = specL_[k][1];
         const float rr = specR_[k][0], ri = specR_[k][1];
@@ -113,17 +120,21 @@ void SpectralCenterRemover::processFrame(float amount) {
         const float sr = 0.5f * (lr - rr), si = 0.5f * (li - ri);
         const float midMag = std::sqrt(mr * mr + mi * mi);
         const float sideMag = std::sqrt(sr * sr + si * si);
-        if (midMag + sideMag < kTiny) continue;
-        const float ratio = static_cast<float>(midMag / (midMag + sideMag + kTiny));
+        const float ratio = midMag / (midMag + sideMag + kTiny);
         // cos of the phase difference, without angles: Re(L conj R) / (|L| |R|). A zero bin
         // has phase 0, so the difference is then the other bin's own phase.
-        const float leftMag = std::sqrt(lr * lr + li * li);
-        const float rightMag = std::sqrt(rr * rr + ri * ri);
-        float cosDiff = 1.0f;
-        if (leftMag > 0.0f && rightMag > 0.0f) cosDiff = (lr * rr + li * ri) / (leftMag * rightMag);
-        else if (leftMag > 0.0f) cosDiff = lr / leftMag;
-        else if (rightMag > 0.0f) cosDiff = rr / rightMag;
-        const float gain = std::max(0.0f, 1.0f - ((cosDiff * 0.5f + 0.5f) * 0.3f + ratio * 0.7f) * amount);
+        const float leftPower = lr * lr + li * li;
+        const float rightPower = rr * rr + ri * ri;
+        const float both = std::sqrt(leftPower * rightPower);
+        const float leftMag = std::sqrt(leftPower);
+        const float rightMag = std::sqrt(rightPower);
+        const float cosBoth = (lr * rr + li * ri) / (both > 0.0f ? both : 1.0f);
+        const float cosLeft = lr / (leftMag > 0.0f ? leftMag : 1.0f);
+        const float cosRight = rr / (rightMag > 0.0f ? rightMag : 1.0f);
+        const float cosDiff = both > 0.0f ? cosBoth : leftMag > 0.0f ? cosLeft : rightMag > 0.0f ? cosRight : 1.0f;
+        float gain = std::max(0.0f, 1.0f - ((cosDiff * 0.5f + 0.5f) * 0.3f + ratio * 0.7f) * amount);
+        // Bins with (almost) nothing in them are left as they are.
+        if (midMag + sideMag < kTiny) gain = 1.0f;
         specL_[k][0] = gain * mr + sr;
         specL_[k][1] = gain * mi + si;
         specR_[k][0] = gain * mr - sr;
@@ -132,10 +143,15 @@ void SpectralCenterRemover::processFrame(float amount) {
 
     fftwf_execute_dft_c2r(inverse_, specL_, timeL_);
     fftwf_execute_dft_c2r(inverse_, specR_, timeR_);
-    for (int i = 0; i < kFrame; ++i) {
-        const int at = (readPos_ + i) % (2 * kFrame);
-        ringL_[at] += timeL_[i] * synthesis_[i];
-        ringR_[at] += timeR_[i] * synthesis_[i];
+    // Added into the rings in at most two straight runs (before and after the wrap).
+    const int firstRun = std::min(kFrame, 2 * kFrame - readPos_);
+    for (int i = 0; i < firstRun; ++i) {
+        ringL_[readPos_ + i] += timeL_[i] * synthesis_[i];
+        ringR_[readPos_ + i] += timeR_[i] * synthesis_[i];
+    }
+    for (int i = firstRun; i < kFrame; ++i) {
+        ringL_[i - firstRun] += timeL_[i] * synthesis_[i];
+        ringR_[i - firstRun] += timeR_[i] * synthesis_[i];
     }
     available_ += kHop;
 }

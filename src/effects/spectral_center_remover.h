@@ -9,8 +9,9 @@
 //
 // The output lags the input by exactly N samples (the first N samples out are silence).
 //
-// The FFT plans are made by the constructor, which must run outside the audio thread (the
-// FFTW planner is not thread-safe); process() only executes them and allocates nothing.
+// The FFT plans are made by the first constructor and shared by every processor after it; the
+// constructor must run outside the audio thread (the FFTW planner is not thread-safe).
+// process() only executes them and allocates nothing.
 #pragma once
 
 #include <fftw3.h>

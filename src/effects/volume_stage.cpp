@@ -24,11 +24,13 @@ void VolumeStage::process(float* buffer, int frames, int channels) {
         for (std::size_t i = 0; i < count; ++i) buffer[i] *= g;
         return;
     }
+    LinearRamp gain = gain_;
     for (int n = 0; n < frames; ++n) {
-        const float g = gain_.next();
+        const float g = gain.next();
         float* frame = buffer + static_cast<std::size_t>(n) * channels;
         for (int c = 0; c < channels; ++c) frame[c] *= g;
     }
+    gain_ = gain;
 }
 
 }  // namespace effects

@@ -48,7 +48,7 @@ TEST_F(Chain, EchoSlotUsesTheStoredDelayFeedbackAndMix) {
 
 TEST_F(Chain, AValueStoredBetweenBuffersIsHeardFromTheNextBuffer) {
     storage::settings().advanced.eqBassFreq = 80.0f;
-    audio::DspProc bass = effects::makeSlotProc(ChainSlot::kEqBass, kRate);
+    audio::DspProc bass = effects::makeSlotProc(ChainSlot::kEq, kRate);
     std::vector<float> tone = sine(2 * kRate, 80.0, 0.1f);
     std::vector<float> first(tone.begin(), tone.begin() + 2 * kRate);  // one second each
     run(bass, first);
@@ -62,7 +62,7 @@ TEST_F(Chain, AValueStoredBetweenBuffersIsHeardFromTheNextBuffer) {
 TEST_F(Chain, EqBandsSitAtTheConfiguredFrequencies) {
     storage::settings().advanced.eqMidFreq = 2500.0f;
     effects::setEffectValue(effects::kIdEqMid, -12.0f);
-    audio::DspProc mid = effects::makeSlotProc(ChainSlot::kEqMid, kRate);
+    audio::DspProc mid = effects::makeSlotProc(ChainSlot::kEq, kRate);
     std::vector<float> tone = sine(kRate, 2500.0, 0.2f);
     std::vector<float> out = tone;
     run(mid, out);
@@ -108,8 +108,7 @@ TEST_F(Chain, VolumeSlotFollowsVolumeMuteAndLegacyVolume) {
 TEST_F(Chain, NoSlotAllocatesWhileProcessing) {
     storage::settings().effects.reverbAlgorithm = 1;
     std::vector<audio::DspProc> procs;
-    for (ChainSlot slot : {ChainSlot::kReverb, ChainSlot::kEcho, ChainSlot::kEqPreamp, ChainSlot::kEqBass, ChainSlot::kEqMid,
-                           ChainSlot::kEqTreble, ChainSlot::kCompressor, ChainSlot::kStereoWidth, ChainSlot::kCenterCancel,
+    for (ChainSlot slot : {ChainSlot::kReverb, ChainSlot::kEcho, ChainSlot::kEq, ChainSlot::kCompressor, ChainSlot::kStereoWidth, ChainSlot::kCenterCancel,
                            ChainSlot::kVolume})
         procs.push_back(effects::makeSlotProc(slot, kRate));
     for (int kind = 2; kind <= 3; ++kind) {

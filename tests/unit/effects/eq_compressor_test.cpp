@@ -1,8 +1,7 @@
-// EQ bands and the compressor against steady tones: the gain a listener hears at the band's
+// The three-band EQ and the compressor against steady tones: the gain a listener hears at the band's
 // centre, and the level reduction above the threshold.
 #include "effects/compressor.h"
-#include "effects/gain_stage.h"
-#include "effects/peaking_eq.h"
+#include "effects/three_band_eq.h"
 #include "signals.h"
 
 #include <gtest/gtest.h>
@@ -27,47 +26,70 @@ double toneGainDb(Process process, double hz, float amplitude) {
     return gainLeft;
 }
 
-TEST(PeakingEq, GainAtTheCentreFrequencyIsTheGainAsked) {
-    for (float center : {50.0f, 1000.0f, 12000.0f}) {
+// Bass, mid and treble at their usual centres, all flat.
+effects::ThreeBandEqParams flat() {
+    effects::ThreeBandEqParams p;
+    const float centers[3] = {50.0f, 1000.0f, 12000.0f};
+    for (int b = 0; b < 3; ++b) {
+        p.bands[b].centerHz = centers[b];
+        p.bands[b].bandwidthOctaves = 2.5f;
+    }
+    return p;
+}
+
+TEST(ThreeBandEq, GainAtEachBandsCentreIsTheGainAsked) {
+    for (int band = 0; band < 3; ++band) {
         for (float gain : {-15.0f, -6.0f, 3.0f, 15.0f}) {
-            effects::PeakingEqParams p;
-            p.centerHz = center;
-            p.gainDb = gain;
-            p.bandwidthOctaves = 2.5f;
-            effects::PeakingEq eq(kRate, p);
+            effects::ThreeBandEqParams p = flat();
+            p.bands[band].gainDb = gain;
+            effects::ThreeBandEq eq(kRate, p);
+            const float center = p.bands[band].centerHz;
             SCOPED_TRACE(testing::Message() << center << " Hz " << gain << " dB");
+            // The neighbouring bands are flat, so the band alone sets the gain.
             EXPECT_NEAR(toneGainDb([&](float* b, int f, int c) { eq.process(b, f, c); }, center, 0.25f), gain, 0.5);
         }
     }
 }
 
-TEST(PeakingEq, FarFromTheCentreTheSoundIsUnchanged) {
-    effects::PeakingEqParams p;
-    p.centerHz = 50.0f;
-    p.gainDb = 12.0f;
-    effects::PeakingEq eq(kRate, p);
+TEST(ThreeBandEq, FarFromTheBandsTheSoundIsUnchanged) {
+    effects::ThreeBandEqParams p = flat();
+    p.bands[0].gainDb = 12.0f;
+    effects::ThreeBandEq eq(kRate, p);
     EXPECT_NEAR(toneGainDb([&](float* b, int f, int c) { eq.process(b, f, c); }, 5000.0, 0.25f), 0.0, 0.2);
 }
 
-TEST(PeakingEq, AGainStepGlidesInsteadOfJumping) {
-    effects::PeakingEqParams p;
-    p.centerHz = 1000.0f;
-    effects::PeakingEq eq(kRate, p);
-    std::vector<float> buf = sine(kRate, 1000.0, 0.25f);
-    eq.process(buf.data(), kRate / 2, 2);
-    p.gainDb = 15.0f;
-    eq.setParams(p);
-    eq.process(buf.data() + kRate, kRate / 2, 2);
-    // The envelope rises over the 10 ms glide: one period after the change is still well
-    // below the final level.
-    const int change = kRate / 2;
-    EXPECT_LT(rms(buf, 0, change, change + 44), 0.25 * 0.707 * 2.5);
-    EXPECT_NEAR(db(rms(buf, 0, kRate - 4410, kRate) / (0.25 * M_SQRT1_2)), 15.0, 0.5);
+TEST(ThreeBandEq, PreampGainIsApplied) {
+    effects::ThreeBandEqParams p = flat();
+    p.preampGain = std::pow(10.0f, -6.0f / 20.0f);
+    effects::ThreeBandEq eq(kRate, p);
+    EXPECT_NEAR(toneGainDb([&](float* b, int f, int c) { eq.process(b, f, c); }, 440.0, 0.5f), -6.0, 0.02);
 }
 
-TEST(GainStage, PreampGainIsApplied) {
-    effects::GainStage preamp(kRate, std::pow(10.0f, -6.0f / 20.0f));
-    EXPECT_NEAR(toneGainDb([&](float* b, int f, int c) { preamp.process(b, f, c); }, 440.0, 0.5f), -6.0, 0.01);
+TEST(ThreeBandEq, MonoAndStereoAgree) {
+    effects::ThreeBandEqParams p = flat();
+    p.bands[1].gainDb = 9.0f;
+    effects::ThreeBandEq stereo(kRate, p);
+    effects::ThreeBandEq mono(kRate, p);
+    std::vector<float> both = sine(4000, 700.0, 0.3f);
+    std::vector<float> one = sine(4000, 700.0, 0.3f, 1);
+    stereo.process(both.data(), 4000, 2);
+    mono.process(one.data(), 4000, 1);
+    for (int n = 0; n < 4000; ++n) ASSERT_NEAR(sample(both, n, 0), one[n], 1e-6) << n;
+}
+
+TEST(ThreeBandEq, AGainStepGlidesInsteadOfJumping) {
+    effects::ThreeBandEqParams p = flat();
+    effects::ThreeBandEq eq(kRate, p);
+    std::vector<float> buf = sine(kRate, 1000.0, 0.25f);
+    eq.process(buf.data(), kRate / 2, 2);
+    p.bands[1].gainDb = 15.0f;
+    eq.setParams(p);
+    eq.process(buf.data() + kRate, kRate / 2, 2);
+    // The level rises over the 10 ms glide: the first period after the change is still well
+    // below the final level, which is reached in the end.
+    const int change = kRate / 2;
+    EXPECT_LT(rms(buf, 0, change, change + 44), 0.25 * M_SQRT1_2 * 2.5);
+    EXPECT_NEAR(db(rms(buf, 0, kRate - 4410, kRate) / (0.25 * M_SQRT1_2)), 15.0, 0.5);
 }
 
 TEST(Compressor, GainReductionAboveTheThresholdFollowsTheRatio) {

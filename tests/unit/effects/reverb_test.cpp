@@ -15,8 +15,9 @@ using namespace effects_test;
 
 // Feeds a unit impulse on both sides (stereo) through `process` in 512-frame buffers and
 // returns the per-frame energy of what the reverb added (the output less the dry impulse).
-std::vector<double> tailEnergy(const std::function<void(float*, int, int)>& process, double seconds, float dry) {
-    const int frames = static_cast<int>(seconds * kRate);
+std::vector<double> tailEnergy(const std::function<void(float*, int, int)>& process, double seconds, float dry,
+                               int rate = kRate) {
+    const int frames = static_cast<int>(seconds * rate);
     std::vector<float> buf = silence(frames);
     buf[0] = buf[1] = 1.0f;
     for (int at = 0; at < frames; at += 512) process(buf.data() + 2 * at, std::min(512, frames - at), 2);
@@ -122,6 +123,48 @@ TEST(I3dl2Reverb, ReflectionsArriveAfterTheirDelayAndTheTailAfterItsOwn) {
     double after = 0.0;
     for (int n = tail; n < tail + kRate / 10; ++n) after += e[n];
     EXPECT_GT(after, 1e-3);
+}
+
+TEST(Reverbs, DecayTimesHoldAtOtherSampleRates) {
+    for (int rate : {8000, 22050, 96000}) {
+        SCOPED_TRACE(rate);
+        effects::FreeverbParams f;
+        f.dryMix = 0.0f;
+        f.wetMix = 1.0f;
+        f.damp = 0.0f;
+        effects::Freeverb freeverb(rate, f);
+        const double asked = effects::Freeverb::decayTime(f.roomSize, rate);
+        expectWithin20Percent(
+            rt60(tailEnergy([&](float* b, int n, int c) { freeverb.process(b, n, c); }, 2.5 * asked, 0.0f, rate), rate), asked);
+
+        effects::Dx8ReverbParams d;
+        d.reverbMixDb = 0.0f;
+        d.reverbTimeMs = 800.0f;
+        d.hfRatio = 0.999f;
+        effects::Dx8Reverb dx8(rate, d);
+        expectWithin20Percent(rt60(tailEnergy([&](float* b, int n, int c) { dx8.process(b, n, c); }, 2.0, 1.0f, rate), rate), 0.8);
+    }
+}
+
+TEST(I3dl2Reverb, DensityChangeGlidesWithoutAJump) {
+    effects::I3dl2ReverbParams p;
+    p.room = 0;
+    p.reflections = -10000;
+    effects::I3dl2Reverb fx(kRate, p);
+    // A low tone keeps the tail smooth, so a jump in the delay lines would stand out.
+    std::vector<float> buf = sine(kRate, 100.0, 0.5f);
+    const int change = kRate / 2;
+    fx.process(buf.data(), change, 2);
+    p.density = 20.0f;
+    fx.setParams(p);
+    fx.process(buf.data() + 2 * change, kRate - change, 2);
+    auto largestStep = [&](int from, int to) {
+        float step = 0.0f;
+        for (int n = from; n < to; ++n) step = std::max(step, std::fabs(sample(buf, n + 1, 0) - sample(buf, n, 0)));
+        return step;
+    };
+    // The tail keeps growing, so the steps may rise a little; a jump would be ten times larger.
+    EXPECT_LT(largestStep(change - 1, change + 2000), 3.0f * largestStep(change - 4000, change - 1));
 }
 
 TEST(Reverbs, MonoStreamIsReverberatedOnItsOneChannel) {
