@@ -23,6 +23,18 @@ namespace {
 // A run of undecodable packets this long ends the stream instead of spinning on garbage.
 constexpr int kMaxConsecutiveDecodeErrors = 200;
 
+constexpr std::int64_t kNetAnalyzeMicros = 1000000;
+
+bool streamParametersKnown(const AVFormatContext* format) {
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVCodecParameters* p = format->streams[i]->codecpar;
+        if (p->codec_type == AVMEDIA_TYPE_AUDIO && p->codec_id != AV_CODEC_ID_NONE && p->sample_rate > 0 &&
+            p->ch_layout.nb_channels > 0)
+            return true;
+    }
+    return false;
+}
+
 bool isUrl(const std::string& s) { return s.find("://") != std::string::npos; }
 
 AVDictionary* openOptions(const DecoderOptions& options) {
@@ -66,8 +78,13 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::open(const std::string& location,
         error = openErrorCode(r, options.network, expired());
         return nullptr;
     }
-    r = avformat_find_stream_info(d->format_, nullptr);
-    if (r < 0 && expired()) return error = kErrTimeout, nullptr;
+    // A network stream whose header already told what it holds is not probed further: on a
+    // radio stream that would wait for seconds of audio the server sends in real time.
+    if (!options.network || !streamParametersKnown(d->format_)) {
+        if (options.network) d->format_->max_analyze_duration = kNetAnalyzeMicros;
+        r = avformat_find_stream_info(d->format_, nullptr);
+        if (r < 0 && expired()) return error = kErrTimeout, nullptr;
+    }
 
     const AVCodec* codec = nullptr;
     const int index = av_find_best_stream(d->format_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);

@@ -48,12 +48,14 @@ std::optional<MidiTiming> MidiTiming::parse(const std::string& bytes) {
     MidiTiming t;
     t.smf_ = unwrapRmid(bytes);
     const std::string& s = t.smf_;
-    if (s.size() < 14 || s.compare(0, 4, "MThd") != 0 || be32(s, 4) < 6) return std::nullopt;
+    if (s.size() < 14 || s.compare(0, 4, "MThd") != 0 || be32(s, 4) < 6 || be32(s, 4) > s.size() - 8)
+        return std::nullopt;
     const int tracks = (std::uint8_t(s[10]) << 8) | std::uint8_t(s[11]);
     const std::int16_t division = static_cast<std::int16_t>((std::uint8_t(s[12]) << 8) | std::uint8_t(s[13]));
     if (division == 0) return std::nullopt;
 
     std::map<std::int64_t, std::uint32_t> tempoAt;  // tick -> microseconds per quarter note
+    int tracksFound = 0;
     std::size_t at = 8 + be32(s, 4);
     for (int track = 0; track < tracks && at + 8 <= s.size(); ++track) {
         const std::size_t size = be32(s, at + 4);
@@ -62,6 +64,7 @@ std::optional<MidiTiming> MidiTiming::parse(const std::string& bytes) {
         const std::size_t end = std::min(s.size(), p + size);
         at = p + size;
         if (!isTrack) continue;
+        ++tracksFound;
         std::int64_t tick = 0;
         std::uint8_t status = 0;
         while (p < end) {
@@ -98,6 +101,7 @@ std::optional<MidiTiming> MidiTiming::parse(const std::string& bytes) {
         }
     }
 
+    if (tracksFound == 0) return std::nullopt;
     if (division < 0) {
         // SMPTE time: frames per second times ticks per frame, no tempo map.
         const int fps = -(division >> 8);

@@ -144,6 +144,7 @@ void HttpTestServer::serve(int fd) {
     } else if (good) {
         sendAll(fd, answer.body.substr(from));
     }
+    while (answer.holdOpen && !stopping_) ::usleep(10000);
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);
 }

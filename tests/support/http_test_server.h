@@ -17,6 +17,7 @@ struct HttpAnswer {
     std::string body;
     bool contentLength = true;         // false: a live stream, closed after the body
     bool silent = false;               // accept, read the request, never answer
+    bool holdOpen = false;             // after the body, keep the connection open and quiet
     std::vector<std::string> extraHeaders;  // "Name: value"
     int icyMetaInt = 0;                // > 0: ICY metadata every this many bytes...
     std::vector<std::string> titles;   // ...carrying these titles, each for an equal share

@@ -202,3 +202,14 @@ TEST_F(DecodeTest, CallsBeforeInitAndOnBadHandlesFail) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormatGroups, ThisBuildDecodesEveryGroup) {
+    for (const char* group : {"flac", "opus", "wma", "wavpack", "ape", "alac", "midi", "cd", "dsd", "hls", "mix", "aac"})
+        EXPECT_TRUE(audio::formatGroupAvailable(group)) << group;
+    EXPECT_FALSE(audio::formatGroupAvailable("bassflac.dll"));
+    EXPECT_FALSE(audio::formatGroupAvailable(""));
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+#include "audio/audio.h"
+#include "signal_analysis.h"
+#include "support/http_test_server.h"
+#include "support/media.h"
+#include "support/temp_dir.h"
+#include "sync_waiter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+using namespace audiotest;
+using testsupport::HttpAnswer;
+using testsupport::HttpTestServer;
+using testsupport::TempDir;
+
+namespace {
+
+class UrlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(audio::init(0, 44100));
+        audio::setConfig(audio::Config::kNetTimeoutMs, 2000);
+        audio::setConfig(audio::Config::kNetBufferMs, 1000);
+        ASSERT_TRUE(testsupport::makeSine(mp3Path, 440, 3.0, 44100, 2, {"-b:a", "128k"}));
+        mp3 = testsupport::readFile(mp3Path);
+    }
+    void TearDown() override {
+        audio::free();
+        audio::setConfig(audio::Config::kNetTimeoutMs, 30000);
+        audio::setConfig(audio::Config::kNetBufferMs, 10000);
+    }
+
+    // Pulls a network stream until it ends; 0 ("nothing yet") answers are waited out.
+    std::vector<float> pullToEnd(audio::Handle h) {
+        std::vector<float> all, block(4096 * 2);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < limit) {
+            const int n = audio::channelGetData(h, block.data(), 4096);
+            if (n < 0) break;
+            if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            all.insert(all.end(), block.begin(), block.begin() + n * 2);
+        }
+        return all;
+    }
+
+    static bool hasEntry(const audio::TagBlock& b, const std::string& e) {
+        return std::find(b.entries.begin(), b.entries.end(), e) != b.entries.end();
+    }
+
+    TempDir dir;
+    std::string mp3Path = dir.file("radio.mp3");
+    std::string mp3;
+};
+
+TEST_F(UrlTest, FailuresGiveTheirErrorCode) {
+    audio::setConfig(audio::Config::kNetTimeoutMs, 500);
+    HttpTestServer server([](const std::string& path) {
+        HttpAnswer a;
+        if (path == "/missing") a.status = 404, a.body = "not here";
+        if (path == "/silent") a.silent = true;
+        if (path == "/text") a.contentType = "text/plain", a.body = std::string(5000, 'x');
+        return a;
+    });
+    struct Case {
+        std::string url;
+        int error;
+    } cases[] = {
+        {"http://127.0.0.1:" + std::to_string(testsupport::closedPort()) + "/x.mp3", audio::kErrFileOpen},
+        {server.url("/missing"), audio::kErrDenied},
+        {server.url("/silent"), audio::kErrTimeout},
+        {server.url("/text"), audio::kErrFileForm},
+        {"ftp://127.0.0.1/x.mp3", audio::kErrProtocol},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(audio::streamCreateUrl(c.url, audio::kDecode | audio::kStatusTags), 0u);
+        EXPECT_EQ(audio::lastError(), c.error);
+    }
+}
+
+TEST_F(UrlTest, IcyStreamReportsTitlesAndEndsWhenTheServerCloses) {
+    HttpTestServer server([&](const std::string&) {
+        HttpAnswer a;
+        a.body = mp3;
+        a.contentLength = false;
+        a.icyMetaInt = 4096;
+        a.titles = {"First Artist - First Song", "Second Song"};
+        a.extraHeaders = {"icy-name: Test Radio", "icy-genre: Testing"};
+        return a;
+    });
+    const audio::Handle h = audio::streamCreateUrl(server.url("/live"), audio::kDecode | audio::kStatusTags);
+    ASSERT_NE(h, 0u) << audio::lastError();
+    SyncWaiter meta;
+    ASSERT_NE(audio::channelSetSync(h, audio::kSyncMeta, meta.proc()), 0u);
+    EXPECT_EQ(audio::channelGetLength(h), -1);
+    audio::ChannelInfo info;
+    ASSERT_TRUE(audio::channelGetInfo(h, info));
+    EXPECT_EQ(info.type, audio::ChannelType::kUrl);
+    EXPECT_EQ(info.codec, "mp3");
+    const audio::TagBlock icy = audio::channelGetTags(h, audio::TagType::kIcy);
+    EXPECT_TRUE(hasEntry(icy, "icy-name: Test Radio"));
+    EXPECT_TRUE(hasEntry(icy, "icy-genre: Testing"));
+    EXPECT_TRUE(hasEntry(audio::channelGetTags(h, audio::TagType::kHttp), "Content-Type: audio/mpeg"));
+    EXPECT_EQ(audio::channelGetTags(h, audio::TagType::kMeta).raw, "StreamTitle='First Artist - First Song';");
+
+    const std::vector<float> pcm = pullToEnd(h);
+    EXPECT_NEAR(pcm.size() / 2.0, 3 * 44100.0, 2000.0);
+    EXPECT_NEAR(frequencyOf(pcm, 2, 44100), 440.0, 1.0);
+    ASSERT_TRUE(meta.wait());
+    EXPECT_EQ(meta.count(), 1);
+    EXPECT_EQ(audio::channelGetTags(h, audio::TagType::kMeta).raw, "StreamTitle='Second Song';");
+    EXPECT_FALSE(audio::channelSetPosition(h, 0, audio::kPosFlush));
+    EXPECT_EQ(audio::lastError(), audio::kErrNotAvail);
+}
+
+TEST_F(UrlTest, WholeFileDownloadIsSeekableAndReportsItsEnd) {
+    HttpTestServer server([&](const std::string&) {
+        HttpAnswer a;
+        a.body = mp3;
+        return a;
+    });
+    const audio::Handle h = audio::streamCreateUrl(server.url("/file.mp3"), audio::kDecode);
+    ASSERT_NE(h, 0u) << audio::lastError();
+    SyncWaiter done;
+    ASSERT_NE(audio::channelSetSync(h, audio::kSyncDownload | audio::kSyncOnce, done.proc()), 0u);
+    EXPECT_NEAR(audio::channelBytes2Seconds(h, audio::channelGetLength(h)), 3.0, 0.1);
+    ASSERT_TRUE(audio::channelSetPosition(h, audio::channelSeconds2Bytes(h, 2.0), audio::kPosFlush));
+    const std::vector<float> rest = pullToEnd(h);
+    EXPECT_NEAR(rest.size() / 2.0, 1.0 * 44100, 2000.0);
+    EXPECT_NEAR(frequencyOf(rest, 2, 44100), 440.0, 1.0);
+    ASSERT_TRUE(done.wait());
+    EXPECT_EQ(done.count(), 1);
+}
+
+// A stream whose server stops sending stalls; the others go on playing, and freeing it
+// does not wait for the network.
+TEST_F(UrlTest, StalledStreamStarvesOnlyItself) {
+    audio::setConfig(audio::Config::kNetTimeoutMs, 20000);
+    audio::setConfig(audio::Config::kNetPrebufferPct, 0);
+    // Enough for FFmpeg to recognise the format (it probes some 30 KB), then nothing more.
+    HttpTestServer server([&](const std::string&) {
+        HttpAnswer a;
+        a.body = mp3.substr(0, 32000);
+        a.contentLength = false;
+        a.holdOpen = true;
+        return a;
+    });
+    const audio::Handle stalled = audio::streamCreateUrl(server.url("/stall"), 0);
+    ASSERT_NE(stalled, 0u) << audio::lastError();
+    // Played four times faster, what arrived is used up sooner.
+    ASSERT_TRUE(audio::channelSetAttribute(stalled, audio::Attrib::kFreq, 4 * 44100.0f));
+    ASSERT_TRUE(audio::channelPlay(stalled, false));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // Stalled for good: the 1.8 s that arrived have been heard.
+    while ((audio::channelIsActive(stalled) != audio::Active::kStalled ||
+            audio::channelBytes2Seconds(stalled, audio::channelGetPosition(stalled)) < 1.5) &&
+           std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(audio::channelIsActive(stalled), audio::Active::kStalled);
+
+    const std::string wav = dir.file("local.wav");
+    ASSERT_TRUE(testsupport::makeSine(wav, 440, 0.2));
+    const audio::Handle local = audio::streamCreateFile(wav, 0);
+    SyncWaiter end;
+    audio::channelSetSync(local, audio::kSyncEnd, end.proc());
+    ASSERT_TRUE(audio::channelPlay(local, false));
+    EXPECT_TRUE(end.wait());
+    EXPECT_EQ(audio::channelIsActive(stalled), audio::Active::kStalled);
+    EXPECT_TRUE(audio::streamFree(stalled));
+    audio::setConfig(audio::Config::kNetPrebufferPct, 50);
+}
+
+}  // namespace
