@@ -29,13 +29,13 @@ bool formatGroupAvailable(const std::string& group) {
     if (group == "wma") return decoders({AV_CODEC_ID_WMAV1, AV_CODEC_ID_WMAV2}) && demuxer("asf");
     if (group == "wavpack") return decoders({AV_CODEC_ID_WAVPACK}) && demuxer("wv");
     if (group == "ape") return decoders({AV_CODEC_ID_APE}) && demuxer("ape");
-    if (group == "alac") return decoders({AV_CODEC_ID_ALAC}) && demuxer("mov,mp4,m4a,3gp,3g2,mj2");
+    if (group == "alac") return decoders({AV_CODEC_ID_ALAC}) && demuxer("mp4");
     if (group == "midi") return fluid_version_str() != nullptr;
-    if (group == "cd") return demuxer("libcdio");
+    if (group == "cd") return demuxer("libcdio");  // lives in libavdevice, not linked: false
     if (group == "dsd") return decoders({AV_CODEC_ID_DSD_LSBF, AV_CODEC_ID_DSD_MSBF}) && demuxer("dsf");
     if (group == "hls") return demuxer("hls");
     if (group == "mix") return true;  // the layer mixes every playing stream itself
-    if (group == "aac") return decoders({AV_CODEC_ID_AAC}) && demuxer("aac") && demuxer("mov,mp4,m4a,3gp,3g2,mj2");
+    if (group == "aac") return decoders({AV_CODEC_ID_AAC}) && demuxer("aac") && demuxer("mp4");
     return false;
 }
 

@@ -205,9 +205,11 @@ TEST_F(DecodeTest, CallsBeforeInitAndOnBadHandlesFail) {
 
 namespace {
 
-TEST(FormatGroups, ThisBuildDecodesEveryGroup) {
-    for (const char* group : {"flac", "opus", "wma", "wavpack", "ape", "alac", "midi", "cd", "dsd", "hls", "mix", "aac"})
+TEST(FormatGroups, ThisBuildDecodesEveryGroupButCds) {
+    for (const char* group : {"flac", "opus", "wma", "wavpack", "ape", "alac", "midi", "dsd", "hls", "mix", "aac"})
         EXPECT_TRUE(audio::formatGroupAvailable(group)) << group;
+    // Audio CDs would need libavdevice's libcdio input, which the layer does not link.
+    EXPECT_FALSE(audio::formatGroupAvailable("cd"));
     EXPECT_FALSE(audio::formatGroupAvailable("bassflac.dll"));
     EXPECT_FALSE(audio::formatGroupAvailable(""));
 }
