@@ -291,9 +291,30 @@ bool FfmpegDecoder::convert(const AVFrame* frame, int skip) {
     return made >= 0;
 }
 
+// Frames to decode before a seek target so that the decoder's state (overlapping transforms,
+// MP3's bit reservoir) is complete when the target comes: the first frames decoded after a
+// jump come out silent or wrong.
+std::int64_t FfmpegDecoder::prerollFrames() const {
+    const AVCodecParameters* p = stream_->codecpar;
+    std::int64_t frames = p->seek_preroll;
+    switch (p->codec_id) {
+        case AV_CODEC_ID_MP1:
+        case AV_CODEC_ID_MP2:
+        case AV_CODEC_ID_MP3: frames = std::max<std::int64_t>(frames, 4 * 1152); break;
+        case AV_CODEC_ID_AAC:
+        case AV_CODEC_ID_VORBIS:
+        case AV_CODEC_ID_WMAV1:
+        case AV_CODEC_ID_WMAV2:
+        case AV_CODEC_ID_WMAPRO: frames = std::max<std::int64_t>(frames, 4096); break;
+        default: break;
+    }
+    return frames;
+}
+
 bool FfmpegDecoder::seek(std::int64_t frame) {
+    const std::int64_t from = std::max<std::int64_t>(0, frame - prerollFrames());
     const std::int64_t ts =
-        av_rescale_q(frame, AVRational{1, rate_}, stream_->time_base) + startPts_;
+        av_rescale_q(from, AVRational{1, rate_}, stream_->time_base) + startPts_;
     int r = av_seek_frame(format_, stream_->index, ts, AVSEEK_FLAG_BACKWARD);
     if (r < 0) r = avformat_seek_file(format_, stream_->index, INT64_MIN, ts, ts, 0);
     if (r < 0) return false;

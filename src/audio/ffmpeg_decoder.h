@@ -53,6 +53,7 @@ public:
 
 private:
     FfmpegDecoder() = default;
+    std::int64_t prerollFrames() const;
     bool decodeMore();
     void takeFrame();
     bool convert(const AVFrame* frame, int skip);

@@ -31,7 +31,8 @@ bool formatGroupAvailable(const std::string& group) {
     if (group == "ape") return decoders({AV_CODEC_ID_APE}) && demuxer("ape");
     if (group == "alac") return decoders({AV_CODEC_ID_ALAC}) && demuxer("mp4");
     if (group == "midi") return fluid_version_str() != nullptr;
-    if (group == "cd") return demuxer("libcdio");  // lives in libavdevice, not linked: false
+    // Audio CDs need libavdevice's libcdio input, which the layer does not link.
+    if (group == "cd") return false;
     if (group == "dsd") return decoders({AV_CODEC_ID_DSD_LSBF, AV_CODEC_ID_DSD_MSBF}) && demuxer("dsf");
     if (group == "hls") return demuxer("hls");
     if (group == "mix") return true;  // the layer mixes every playing stream itself

@@ -89,6 +89,37 @@ TEST_F(DecodeTest, SeekIsSampleAccurate) {
     }
 }
 
+// Lossy frames overlap, so a seek in MP3 or AAC cannot reproduce a straight decode bit for bit;
+// it must still land on the same sample.
+TEST_F(DecodeTest, LossySeekLandsOnTheSameSample) {
+    for (const char* name : {"s.mp3", "s.m4a", "s.ogg"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "aevalsrc=0.5*sin(200*t*t):s=44100:d=3", "-ac", "2", path}));
+        const audio::Handle h = audio::streamCreateFile(path, audio::kDecode);
+        ASSERT_NE(h, 0u);
+        const std::vector<float> all = decodeAll(h, 2);
+        const std::int64_t frame = 70000;
+        ASSERT_TRUE(audio::channelSetPosition(h, frame * 8, audio::kPosFlush));
+        std::vector<float> part(2 * 2000);
+        ASSERT_EQ(audio::channelGetData(h, part.data(), 2000), 2000);
+        int best = 0;
+        double bestError = 1e30;
+        for (int offset = -3000; offset <= 3000; ++offset) {
+            double error = 0;
+            for (int i = 0; i < 2000 && error < bestError; i += 4) {
+                const double d = part[i * 2] - all[(frame + offset + i) * 2];
+                error += d * d;
+            }
+            if (error < bestError) bestError = error, best = offset;
+        }
+        EXPECT_EQ(best, 0);
+        // And it is sound, not the silence of a decoder that starts cold.
+        EXPECT_GT(rmsOf(part, 0, 200), 0.1);
+        audio::streamFree(h);
+    }
+}
+
 TEST_F(DecodeTest, TagBlocksFromFileAndContainer) {
     const std::string flac = dir.file("t.flac");
     ASSERT_TRUE(testsupport::makeSine(flac, 440, 0.5, 44100, 2, {"-metadata", "title=Sine Song", "-metadata", "artist=Tester"}));
