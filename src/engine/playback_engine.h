@@ -55,6 +55,7 @@ struct EngineHooks {
     std::function<void(const std::string&)> addSongTitle;
     std::function<void(audio::Handle)> applyEffectChain;
     std::function<void(audio::Handle)> removeEffectChain;
+    std::function<void(float, bool)> volumeChanged;    // volume and mute, for the volume stage
     std::function<void(audio::Handle)> loadChapters;   // fills engine().chapters from a stream
     std::function<std::string(audio::Handle)> streamTitle;  // ICY / metadata title, or ""
     std::function<void()> announceTrack;               // the track-change announcement

@@ -63,9 +63,10 @@ void followChapterJump(tempo::TempoProcessor* p, const tags::ChapterJump& jump) 
     }
 }
 
-void applyLegacyVolume() {
+void applyVolume() {
     PlaybackEngine& e = engine();
     const float volume = storage::settings().playback.volume;
+    callHook(hooks().volumeChanged, volume, e.muted);
     if (storage::settings().advanced.legacyVolume && e.outputStream != 0)
         audio::channelSetAttribute(e.outputStream, audio::Attrib::kVol, e.muted ? 0.0f : volume * volume);
 }
@@ -254,7 +255,7 @@ void setVolume(float v) {
     auto& s = storage::settings();
     float& volume = s.playback.volume;
     volume = std::clamp(v, 0.0f, s.playback.allowAmplify ? 4.0f : 1.0f);
-    applyLegacyVolume();
+    applyVolume();
     if (s.speech.volume) {
         char text[64];
         std::snprintf(text, sizeof text, tr("Volume %d%%").c_str(), static_cast<int>(std::lround(volume * 100)));
@@ -276,7 +277,7 @@ void volumeDown() {
 void toggleMute() {
     PlaybackEngine& e = engine();
     e.muted = !e.muted;
-    applyLegacyVolume();
+    applyVolume();
     speech::speak(tr(e.muted ? "Muted" : "Unmuted"), true);
     callHook(hooks().refreshStatusBar);
 }

@@ -1,5 +1,7 @@
 #include "shell/app_wiring.h"
 
+#include "effects/dsp_chain.h"
+#include "effects/effect_hooks.h"
 #include "engine/playback_engine.h"
 #include "engine/transport.h"
 #include "history/resume_positions.h"
@@ -56,6 +58,23 @@ void saveCurrentResumePosition() {
 
 }  // namespace
 
+void installEffectHooks() {
+    effects::EffectHooks h;
+    h.outputHandle = [] { return engine::engine().outputStream; };
+    h.isLive = [] { return engine::engine().isLive; };
+    h.setVolume = [](float volume) {
+        storage::settings().playback.volume = volume;
+        refreshStatusBar();
+    };
+    h.setPitch = [](float semitones) { tempo::currentTempoProcessor()->setPitch(semitones); };
+    h.setTempo = [](float percent) { tempo::currentTempoProcessor()->setTempo(percent); };
+    h.applyRate = [](float rate) {
+        const engine::PlaybackEngine& e = engine::engine();
+        audio::channelSetAttribute(e.outputStream, audio::Attrib::kFreq, rate * e.sourceRate);
+    };
+    effects::installEffectHooks(std::move(h));
+}
+
 void installUiHooks() {
     ui::installHooks({postMessage, showMessageBox});
     engine::EngineHooks& h = engine::hooks();
@@ -74,6 +93,9 @@ void installUiHooks() {
         engine::engine().chapters = tags::chaptersFromTags(tags::readTagSet(stream));
     };
     h.streamTitle = [](audio::Handle stream) { return tags::streamTitle(tags::readTagSet(stream)); };
+    h.applyEffectChain = [](audio::Handle output) { effects::applyEffectChain(output); };
+    h.removeEffectChain = [](audio::Handle output) { effects::removeEffectChain(output); };
+    h.volumeChanged = [](float volume, bool muted) { effects::volumeStateChanged(volume, muted); };
     h.announceTrack = announceTrack;
     h.currentItemChanged = [] { ui::postToMainWindow(ui::kMsgCurrentItemChanged, 0, 0); };
     setTitleReader([] {

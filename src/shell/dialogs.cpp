@@ -16,16 +16,18 @@ namespace shell {
 namespace {
 
 constexpr int kMaxUrlChars = 2047;
+constexpr int kMaxPresetNameChars = 127;
 
 // A dialog with one labelled line edit and OK/Cancel.
 class LineDialog : public QDialog {
 public:
-    LineDialog(QWidget* owner, const char* caption, const char* prompt, const QString& text) : QDialog(owner) {
+    LineDialog(QWidget* owner, const char* caption, const char* prompt, const QString& text, int maxChars = kMaxUrlChars)
+        : QDialog(owner) {
         setWindowTitle(qtr(caption));
         auto* layout = new QVBoxLayout(this);
         auto* label = new QLabel(qtr(prompt), this);
         edit = new QLineEdit(text, this);
-        edit->setMaxLength(kMaxUrlChars);
+        edit->setMaxLength(maxChars);
         label->setBuddy(edit);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         buttons->button(QDialogButtonBox::Ok)->setText(qtr("OK"));
@@ -56,6 +58,11 @@ QString askOpenUrl(QWidget* owner) {
 
 QString askJumpToTime(QWidget* owner, const QString& current) {
     LineDialog d(owner, "Jump to Time", "Enter &time (mm:ss or hh:mm:ss):", current);
+    return d.exec() == QDialog::Accepted ? d.edit->text() : QString();
+}
+
+QString askPresetName(QWidget* owner) {
+    LineDialog d(owner, "Save Effect Preset", "Preset &name:", QString(), kMaxPresetNameChars);
     return d.exec() == QDialog::Accepted ? d.edit->text() : QString();
 }
 

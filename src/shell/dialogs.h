@@ -16,6 +16,9 @@ QString urlFromClipboardText(const QString& clipboard);
 // Jump to Time: pre-filled with `current`; returns the text typed, empty after Cancel.
 QString askJumpToTime(QWidget* owner, const QString& current);
 
+// Save Effect Preset: the name typed (at most 127 characters), empty after Cancel.
+QString askPresetName(QWidget* owner);
+
 // The read-only Tag window showing one field's value, captioned with its label.
 void showTagWindow(QWidget* owner, const QString& label, const QString& value);
 

@@ -1,5 +1,6 @@
 #include "shell/dispatcher.h"
 
+#include "effects/effect_walk.h"
 #include "engine/audio_engine.h"
 #include "engine/media_open.h"
 #include "engine/playback_engine.h"
@@ -15,6 +16,7 @@
 #include "shell/command_ids.h"
 #include "shell/dialogs.h"
 #include "shell/main_window.h"
+#include "shell/presets_menu.h"
 #include "shell/qt_text.h"
 #include "shell/queue_commands.h"
 #include "shell/track_facts.h"
@@ -138,6 +140,18 @@ void dispatchCommand(int id, std::intptr_t lParam) {
     case kCmdSpeakRemaining: engine::speakRemaining(); return;
     case kCmdSpeakTotal: engine::speakTotal(); return;
     case kCmdDeviceMenu: showDeviceMenu(); return;
+    case kCmdPrevParam: effects::selectEffect(-1); return;
+    case kCmdNextParam: effects::selectEffect(+1); return;
+    case kCmdParamUp: effects::adjustEffect(+1); return;
+    case kCmdParamDown: effects::adjustEffect(-1); return;
+    case kCmdParamReset: effects::resetEffect(); return;
+    case kCmdParamMin: effects::effectToMinimum(); return;
+    case kCmdParamMax: effects::effectToMaximum(); return;
+    case kCmdCycleReverb: effects::cycleReverbAlgorithm(); return;
+    case kCmdToggle3D: effects::toggleDspEffect(7); return;
+    case kCmdToggleConvolution: effects::toggleDspEffect(6); return;
+    case kCmdPresetsMenu: showPresetsMenu(); return;
+    case kCmdPresetSave: savePresetCommand(); return;
     case kCmdAddBookmark: history::addBookmark(playlist::queue(), engine::currentPosition()); return;
     case kCmdBookmarks: bookmarksCommand(); return;
     case kCmdSongHistory: history::openSongHistory(w); return;
@@ -145,6 +159,10 @@ void dispatchCommand(int id, std::intptr_t lParam) {
     }
     if (id == kCmdSpeakNowPlaying || (id >= kCmdSpeakFileName && id <= kCmdSpeakDuration)) speakTrackInfo(id);
     else if (id >= kCmdTagTitle && id <= kCmdTagFileName) showTrackInfo(id);
+    else if (id >= kCmdToggleVolumeEffect && id <= kCmdToggleRateEffect) effects::toggleStreamEffect(id - kCmdToggleVolumeEffect);
+    else if (id >= kCmdToggleEcho && id <= kCmdToggleCenterCancel) effects::toggleDspEffect(1 + id - kCmdToggleEcho);
+    else if (id >= kCmdPresetLoadFirst && id <= kCmdPresetLoadLast) loadPresetCommand(id - kCmdPresetLoadFirst);
+    else if (id >= kCmdPresetDeleteFirst && id <= kCmdPresetDeleteLast) deletePresetCommand(id - kCmdPresetDeleteFirst);
     else if (id >= kCmdDeviceFirst && id <= kCmdDeviceLast) engine::selectOutputDevice(id - kCmdDeviceFirst);
     else if (id >= kCmdRecentFirst && id <= kCmdRecentLast) playRecentFile(id - kCmdRecentFirst);
 }

@@ -1,5 +1,6 @@
 #include "shell/lifecycle.h"
 
+#include "effects/effect_walk.h"
 #include "engine/audio_engine.h"
 #include "engine/media_open.h"
 #include "engine/playback_engine.h"
@@ -82,9 +83,11 @@ bool readAllowMultipleInstances() {
 // The creation sequence; false refuses the window.
 bool onMainWindowCreate(MainWindow& window) {
     installUiHooks();
+    installEffectHooks();
     if (!engine::initAudioEngine()) return false;
     const bool databaseOpen = openDatabase();
     storage::loadEffectSettings();
+    effects::applyEffectSettings();
     speech::startSpeech();
     if (!databaseOpen) QTimer::singleShot(0, &window, reportDatabaseUnavailable);
     window.setShuffleChecked(storage::settings().playback.shuffle);
