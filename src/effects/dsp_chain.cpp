@@ -6,6 +6,7 @@
 #include "effects/stereo_width.h"
 #include "storage/settings.h"
 
+#include <array>
 #include <memory>
 
 namespace effects {

@@ -173,6 +173,18 @@ void Freeverb::runBlock(float* buffer, int frames, int channels) {
     }
     position_ = pos;
 
+    if (channels == 2 && !dry_.ramping() && !wet1_.ramping() && !wet2_.ramping()) {
+        // Steady stereo mix, the usual case.
+        const float dry = dry_.current(), wet1 = wet1_.current(), wet2 = wet2_.current();
+        for (int n = 0; n < frames; ++n) {
+            float* frame = buffer + 2 * static_cast<std::size_t>(n);
+            const float l = frame[0];
+            const float r = frame[1];
+            frame[0] = left_[n] * wet1 + right_[n] * wet2 + l * dry;
+            frame[1] = right_[n] * wet1 + left_[n] * wet2 + r * dry;
+        }
+        return;
+    }
     LinearRamp dryRamp = dry_, wet1Ramp = wet1_, wet2Ramp = wet2_;
     for (int n = 0; n < frames; ++n) {
         float* frame = buffer + static_cast<std::size_t>(n) * channels;
