@@ -1,13 +1,66 @@
-#!/bin/sh
-# `make bench`: runs every benchmark program built under BUILD/bench (argument 1, default
-# build). Areas with comparison scripts add them below.
-set -eu
+#!/usr/bin/env bash
+# Runs the benchmarks of every area and the command-line references they are compared with.
+# Usage: bench/run.sh [build-folder]
+set -euo pipefail
 BUILD=${1:-build}
-for exe in "$BUILD"/bench/*/bench_*; do
-  [ -f "$exe" ] && [ -x "$exe" ] || continue
-  echo "== $(basename "$exe")"
-  "$exe"
-done
+HERE=$(cd "$(dirname "$0")" && pwd)
 
-echo "== effects: the chain against FFmpeg's filters"
-"$(dirname "$0")/effects/compare_ffmpeg.sh" "$BUILD"
+# CPU seconds (user + system) that a command takes.
+cpu_seconds() {
+    local log
+    log=$(mktemp)
+    /usr/bin/time -f '%U %S' -o "$log" "$@" >/dev/null 2>&1
+    awk '{ printf "%.3f", $1 + $2 }' "$log"
+    rm -f "$log"
+}
+
+audio_section() {
+    echo "== audio: decoding, tempo stream, update-thread pull"
+    local media
+    media=$(mktemp -d)
+    trap 'rm -rf "$media"' RETURN
+    # Five minutes of pink noise under a tone: music-like enough that FLAC has real work to do,
+    # and long enough that the reference tools' start-up hardly counts.
+    local seconds=300
+    ffmpeg -hide_banner -loglevel error -nostdin -y \
+        -f lavfi -i "anoisesrc=color=pink:amplitude=0.2:duration=$seconds,volume=0.5" \
+        -f lavfi -i "sine=frequency=330:duration=$seconds" -filter_complex amix=inputs=2 -ac 2 -ar 44100 "$media/bench.wav"
+    ffmpeg -hide_banner -loglevel error -nostdin -y -i "$media/bench.wav" "$media/bench.flac"
+    ffmpeg -hide_banner -loglevel error -nostdin -y -i "$media/bench.wav" -b:a 192k "$media/bench.mp3"
+    ffmpeg -hide_banner -loglevel error -nostdin -y -i "$media/bench.wav" -c:a aac -b:a 192k "$media/bench.m4a"
+
+    local json="$media/result.json"
+    VIREON_BENCH_MEDIA="$media" "$BUILD/bench/audio/audio_bench" --benchmark_repetitions=3 \
+        --benchmark_report_aggregates_only=true --benchmark_out="$json" --benchmark_out_format=json
+    # The median rate of one benchmark, from the JSON report.
+    ours() {
+        python3 - "$json" "$1" <<'PY'
+import json, sys
+data = json.load(open(sys.argv[1]))
+for b in data["benchmarks"]:
+    if b["name"] == sys.argv[2] + "_median":
+        print("%.1f" % b["audio_s_per_cpu_s"])
+PY
+    }
+
+    echo
+    printf '%-34s %12s %12s %8s\n' "path" "ours (x rt)" "reference" "ratio"
+    local kind file ref mine
+    for kind in flac mp3 aac; do
+        file="$media/bench.$kind"; [ "$kind" = aac ] && file="$media/bench.m4a"
+        ref=$(awk -v s=$seconds -v c="$(cpu_seconds ffmpeg -nostdin -i "$file" -f f32le -y /dev/null)" 'BEGIN { printf "%.1f", s / c }')
+        mine=$(ours "BM_Decode/$kind")
+        printf '%-34s %12s %12s %8s\n' "decode $kind vs ffmpeg -f f32le" "$mine" "$ref" \
+            "$(awk -v a="$mine" -v b="$ref" 'BEGIN { printf "%.2f", a / b }')"
+    done
+    ref=$(awk -v s=$seconds -v c="$(cpu_seconds soundstretch "$media/bench.wav" "$media/out.wav" -tempo=50)" 'BEGIN { printf "%.1f", s / c }')
+    mine=$(ours "BM_TempoStream/wav")
+    printf '%-34s %12s %12s %8s\n' "tempo +50 vs soundstretch (wav)" "$mine" "$ref" \
+        "$(awk -v a="$mine" -v b="$ref" 'BEGIN { printf "%.2f", a / b }')"
+    printf '%-34s %12s\n' "tempo +50 (flac, decoding included)" "$(ours BM_TempoStream/flac)"
+    printf '%-34s %12s\n' "update pull, tempo 0 (flac)" "$(ours BM_UpdatePull/0)"
+    printf '%-34s %12s\n' "update pull, tempo +50 (flac)" "$(ours BM_UpdatePull/1)"
+    echo "(x rt = seconds of audio per CPU second; ratio = ours / reference)"
+}
+
+audio_section

@@ -81,7 +81,7 @@ struct DeviceInfo {
 bool getDeviceInfo(int device, DeviceInfo& info);
 
 // Opens the output on `device` (-1 = the default device, 0 = no sound) at `rate` Hz,
-// 32-bit float stereo. Fails with kErrAlready when already open, kErrDevice for an unknown
+// 32-bit float stereo. Streams are made after init() (kErrInit before). Fails with kErrAlready when already open, kErrDevice for an unknown
 // number, kErrDriver/kErrStart when the backend refuses.
 bool init(int device, int rate);
 // Closes the device and frees every stream. Safe to call when not initialised.
@@ -118,9 +118,13 @@ using StreamProc = std::function<int(float* buffer, int frames)>;
 Handle streamCreateUser(int rate, int channels, std::uint32_t flags, StreamProc proc);
 
 // A tempo stream over a decoding source: tempo (percent), pitch (semitones) and rate
-// (the tempo frequency attribute) applied by SoundTouch.
+// (the tempo frequency attribute) applied by SoundTouch. The source must have been made with
+// kDecode (else kErrIllParam).
 Handle tempoCreate(Handle source, std::uint32_t flags);
 
+// Frees the stream (and the source of a kFreeSource tempo stream) and ends its encoders. It
+// does not wait for a stream procedure that is running at that moment (so a procedure that
+// takes the caller's lock cannot deadlock it); no call starts after it returns.
 bool streamFree(Handle stream);
 
 // ---------------------------------------------------------------------------------------------
@@ -133,7 +137,10 @@ bool channelPause(Handle stream);
 bool channelStop(Handle stream);
 Active channelIsActive(Handle stream);
 
-constexpr std::uint32_t kPosFlush = 0x1000000;  // setPosition: drop what is buffered
+// setPosition: drop what is buffered. A playing stream always drops its buffered audio when
+// moved, and a tempo stream always empties SoundTouch, so moves behave alike with or without.
+// Moving a user stream only drops what is buffered and restarts its position count there.
+constexpr std::uint32_t kPosFlush = 0x1000000;
 // -1 when the stream has no fixed length (a live stream) or on error.
 std::int64_t channelGetLength(Handle stream);
 std::int64_t channelGetPosition(Handle stream);
@@ -187,7 +194,8 @@ enum class TagType {
     kHttp,      // HTTP response headers of a URL stream (list, "Name: value")
     kIcy,       // ICY response headers (list, "icy-name:...")
     kMeta,      // the latest ICY stream metadata block ("StreamTitle='...';")
-    kChapters,  // chapters the container declares (list, "start_seconds=title")
+    kChapters,  // chapters the container declares (list, "start_seconds=title", seconds with
+                // three decimals and a dot)
 };
 struct TagBlock {
     bool present = false;
@@ -197,7 +205,7 @@ struct TagBlock {
 TagBlock channelGetTags(Handle stream, TagType type);
 
 // Pulls up to `frames` frames of decoded float from a decoding stream; returns the frames
-// written, 0 when nothing is available yet, -1 at the end (or on error).
+// written, 0 when nothing is available yet, -1 at the end (kErrEnded) or on error.
 int channelGetData(Handle stream, float* buffer, int frames);
 
 // ---------------------------------------------------------------------------------------------
@@ -218,14 +226,21 @@ bool channelRemoveSync(Handle stream, Handle sync);
 
 // ---------------------------------------------------------------------------------------------
 // DSP: a procedure edits the stream's float buffer in place, on the layer's thread, before the
-// data reaches the device. Higher priority runs first.
+// data reaches the device. Higher priority runs first (equal priorities in the order set).
+// On a playing stream the buffer is at the output rate given to init() (after the kFreq rate
+// stage), with the stream's own channel count; the volume attribute applies after the DSPs.
+// On a decoding stream DSPs run inside channelGetData, at the stream's rate.
+// channelRemoveDsp waits for a DSP pass in progress, so the procedure is not running once it
+// returns.
 
 using DspProc = std::function<void(float* buffer, int frames, int channels)>;
 Handle channelSetDsp(Handle stream, DspProc proc, int priority);
 bool channelRemoveDsp(Handle stream, Handle dsp);
 
 // ---------------------------------------------------------------------------------------------
-// Encoders: receive what the stream plays (after every DSP).
+// Encoders: receive what the stream plays (after every DSP and the volume attribute), at the
+// output rate with the stream's channel count, on a writer thread of their own. Only playing
+// streams take encoders (kErrIllParam otherwise); an encoder ends with its stream.
 
 enum class EncoderKind { kWav, kMp3, kOgg, kFlac };
 struct EncoderOptions {
@@ -241,7 +256,7 @@ bool encodeIsActive(Handle encoder);
 // ---------------------------------------------------------------------------------------------
 // Format groups and whether this build decodes them (FFmpeg decoders/demuxers present,
 // FluidSynth for "midi"). Groups: "flac", "opus", "wma", "wavpack", "ape", "alac", "midi",
-// "cd", "dsd", "hls", "mix", "aac".
+// "cd", "dsd", "hls", "mix", "aac". "cd" is false: audio CDs would need libavdevice.
 bool formatGroupAvailable(const std::string& group);
 
 }  // namespace audio

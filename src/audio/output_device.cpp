@@ -17,7 +17,8 @@ void SDLCALL deviceCallback(void*, Uint8* stream, int length) {
     mixer::mix(reinterpret_cast<float*>(stream), length / static_cast<int>(2 * sizeof(float)));
 }
 
-// SDL's audio subsystem stays up for the device list once asked.
+// SDL's audio subsystem starts on the first need (the device list or init()) and stops at
+// free().
 bool ensureSdlAudio() {
     if (SDL_WasInit(SDL_INIT_AUDIO)) return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
@@ -92,6 +93,8 @@ void OutputDevice::close() {
         SDL_CloseAudioDevice(sdlDevice_);
         sdlDevice_ = 0;
     }
+    // SDL picks its driver when its audio starts: a later init() may find another one.
+    if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     if (silent_.joinable()) {
         silentRunning_ = false;
         silent_.join();

@@ -34,7 +34,10 @@ void TempoSource::applySettings() {
     touch_.setTempo(tempo);
     touch_.setRate(rate);
     touch_.setPitchSemiTones(static_cast<double>(pitch_.load()));
-    touch_.setSetting(SETTING_USE_AA_FILTER, aaFilter_);
+    // At an overall rate of exactly 1 the anti-alias filter sits at the Nyquist frequency and
+    // changes nothing; it is a quarter of SoundTouch's work, so it only runs when it filters.
+    const bool transposing = rate * std::pow(2.0, pitch_ / 12.0) != 1.0;
+    touch_.setSetting(SETTING_USE_AA_FILTER, aaFilter_ && transposing ? 1 : 0);
     touch_.setSetting(SETTING_AA_FILTER_LENGTH, aaLength_);
     touch_.setSetting(SETTING_USE_QUICKSEEK, quick_);
     touch_.setSetting(SETTING_SEQUENCE_MS, sequenceMs_);

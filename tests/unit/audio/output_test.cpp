@@ -239,4 +239,18 @@ TEST_F(OutputTest, DeviceNumbersAndStates) {
     EXPECT_EQ(audio::channelIsActive(h), audio::Active::kStopped);
 }
 
+// With no sound card, SDL's ALSA driver cannot open a device: init() says so and nothing breaks.
+TEST(OutputFailure, DeviceThatCannotOpenFailsInit) {
+    audio::free();
+    ::setenv("SDL_AUDIODRIVER", "alsa", 1);
+    ::setenv("ALSA_CONFIG_PATH", "/nonexistent/alsa.conf", 1);  // no card, even on a desktop
+    EXPECT_FALSE(audio::init(-1, 44100));
+    EXPECT_TRUE(audio::lastError() == audio::kErrStart || audio::lastError() == audio::kErrDriver)
+        << audio::lastError();
+    EXPECT_EQ(audio::currentDevice(), -1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_TRUE(audio::init(-1, 44100));
+    EXPECT_TRUE(audio::free());
+}
+
 }  // namespace
