@@ -42,10 +42,17 @@ TEST_F(DecodeTest, GeneratedSinesDecodeToTheirLengthAndFrequency) {
         {"a.wma", {"-c:a", "wmav2"}, 44100, 2, 0.03, "wmav2"},
         {"a.wv", {}, 44100, 2, 0.0, "wavpack"},
     };
+    // One ffmpeg run writes every file.
+    std::vector<std::string> args = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1"};
+    for (const FormatCase& c : cases) {
+        args.insert(args.end(), {"-ar", std::to_string(c.rate), "-ac", std::to_string(c.channels)});
+        args.insert(args.end(), c.encoder.begin(), c.encoder.end());
+        args.push_back(dir.file(c.file));
+    }
+    ASSERT_TRUE(testsupport::ffmpeg(args));
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string path = dir.file(c.file);
-        ASSERT_TRUE(testsupport::makeSine(path, 440, 1.0, c.rate, c.channels, c.encoder));
         const audio::Handle h = audio::streamCreateFile(path, audio::kDecode);
         ASSERT_NE(h, 0u) << audio::lastError();
         audio::ChannelInfo info;
@@ -67,11 +74,12 @@ TEST_F(DecodeTest, GeneratedSinesDecodeToTheirLengthAndFrequency) {
 
 // Seeking lands on the exact frame: what follows equals a straight decode from there.
 TEST_F(DecodeTest, SeekIsSampleAccurate) {
+    // A sweep, so that every frame differs from its neighbours.
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "aevalsrc=sin(200*t*t):s=44100:d=3", "-ac", "2",
+                                     dir.file("s.flac"), "-ac", "2", dir.file("s.wav"), "-ac", "2", dir.file("s.wv")}));
     for (const char* name : {"s.flac", "s.wav", "s.wv"}) {
         SCOPED_TRACE(name);
         const std::string path = dir.file(name);
-        // A sweep, so that every frame differs from its neighbours.
-        ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "aevalsrc=sin(200*t*t):s=44100:d=3", "-ac", "2", path}));
         const audio::Handle h = audio::streamCreateFile(path, audio::kDecode);
         ASSERT_NE(h, 0u);
         const std::vector<float> all = decodeAll(h, 2);
@@ -92,10 +100,11 @@ TEST_F(DecodeTest, SeekIsSampleAccurate) {
 // Lossy frames overlap, so a seek in MP3 or AAC cannot reproduce a straight decode bit for bit;
 // it must still land on the same sample.
 TEST_F(DecodeTest, LossySeekLandsOnTheSameSample) {
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "aevalsrc=0.5*sin(200*t*t):s=44100:d=3", "-ac", "2",
+                                     dir.file("s.mp3"), "-ac", "2", dir.file("s.m4a"), "-ac", "2", dir.file("s.ogg")}));
     for (const char* name : {"s.mp3", "s.m4a", "s.ogg"}) {
         SCOPED_TRACE(name);
         const std::string path = dir.file(name);
-        ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "aevalsrc=0.5*sin(200*t*t):s=44100:d=3", "-ac", "2", path}));
         const audio::Handle h = audio::streamCreateFile(path, audio::kDecode);
         ASSERT_NE(h, 0u);
         const std::vector<float> all = decodeAll(h, 2);

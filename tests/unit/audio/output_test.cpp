@@ -16,13 +16,15 @@ using testsupport::TempDir;
 
 namespace {
 
-// Plays into SDL's disk driver, unpaced: the capture file holds what the device played.
+// Plays into SDL's disk driver: the capture file holds what the device played. The driver
+// waits 1 ms per 23 ms buffer, so a test runs about twenty times faster than real time
+// without writing megabytes of silence while the layer refills.
 class OutputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("SDL_AUDIODRIVER", "disk", 1);
         ::setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
-        ::setenv("SDL_DISKAUDIODELAY", "0", 1);
+        ::setenv("SDL_DISKAUDIODELAY", "1", 1);
         // One refill holds a whole test file, so the unpaced device never runs dry mid-file.
         audio::setConfig(audio::Config::kBufferMs, 5000);
         audio::setConfig(audio::Config::kUpdatePeriodMs, 20);
