@@ -1,0 +1,41 @@
+"""The real program plays files given on its command line into SDL's disk device, and moves on
+to the next queue item when one ends."""
+
+import unittest
+
+import vireon_run
+from raw_audio import tone_runs
+from vireon_run import TRACK_CHANGE
+
+
+class PlaybackTest(unittest.TestCase):
+    def test_a_file_on_the_command_line_plays_once_at_its_frequency_and_length(self):
+        profile = vireon_run.Profile(self)
+        tone = vireon_run.make_tone(profile.path("tone.flac"), 440, 1.5)
+        player = profile.launch(tone)
+        player.wait_sound_ended(quiet_seconds=1.0)
+        capture = player.audio()
+        self.assertAlmostEqual(capture.frequency(), 440, delta=440 * 0.02)
+        self.assertAlmostEqual(capture.sound_seconds(), 1.5, delta=0.15)
+        self.assertEqual(player.stop(), 0)
+
+    def test_the_end_of_an_item_plays_the_next_one(self):
+        # The end of the first item reaches the window as the "next" command: the second item
+        # is announced and its sound follows the first.
+        profile = vireon_run.Profile(self, TRACK_CHANGE)
+        first = vireon_run.make_tone(profile.path("first_440.flac"), 440, 1.5)
+        second = vireon_run.make_tone(profile.path("second_880.flac"), 880, 1.5)
+        player = profile.launch(first, second)
+        spoken = player.wait_spoken("second_880.flac")
+        self.assertEqual(spoken[:2], ["first_440.flac", "second_880.flac"])
+        player.wait_sound(2.5)
+        player.wait_sound_ended(quiet_seconds=1.0)
+        runs = tone_runs(player.audio().tone_blocks([440, 880]))
+        self.assertEqual([tone for tone, _ in runs], [440, 880], runs)
+        for tone, seconds in runs:
+            self.assertAlmostEqual(seconds, 1.5, delta=0.15, msg="%d Hz" % tone)
+        self.assertEqual(player.stop(), 0)
+
+
+if __name__ == "__main__":
+    vireon_run.main()
