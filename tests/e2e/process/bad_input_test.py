@@ -40,6 +40,7 @@ class BadInputTest(unittest.TestCase):
         bad = self.unplayable()
         player = self.profile.launch(bad[0], self.profile.path("missing.flac"), *bad[1:], self.good)
         spoken = player.wait_spoken("good.flac")
+        player.wait_sound(1.3)
         player.wait_sound_ended(quiet_seconds=1.0)
         self.assertEqual(spoken[-1], "good.flac")
         self.assertNotIn("song.mp3", spoken)

@@ -30,6 +30,7 @@ class HandoffTest(unittest.TestCase):
         running = self.start(TRACK_CHANGE)
         self.assert_handed_over(self.profile.launch(self.new_tone))
         running.wait_spoken("handed_880.flac")
+        running.wait_tone(880, 1.3, [440, 880])
         running.wait_sound_ended(quiet_seconds=0.5)
         # The handed-over file replaced the queue: the long tone stopped where 880 Hz began.
         runs = tone_runs(running.audio().tone_blocks([440, 880]))

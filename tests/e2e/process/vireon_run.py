@@ -110,6 +110,13 @@ class Launch:
         return wait_until(lambda: self.audio().sound_seconds() >= seconds or self.check_running(),
                           timeout, "%.2f s of sound from %s" % (seconds, self.name))
 
+    def wait_tone(self, tone, seconds, tones, timeout=EVENT_TIMEOUT):
+        """Waits until the last tone heard (of `tones`) is `tone`, for at least `seconds`."""
+        def heard():
+            runs = raw_audio.tone_runs(self.audio().tone_blocks(tones))
+            return (runs and runs[-1][0] == tone and runs[-1][1] >= seconds) or self.check_running()
+        return wait_until(heard, timeout, "%.2f s of %g Hz from %s" % (seconds, tone, self.name))
+
     def wait_sound_ended(self, quiet_seconds=0.5, timeout=EVENT_TIMEOUT):
         """Waits until sound was written and then `quiet_seconds` of silence after it."""
         def ended():
