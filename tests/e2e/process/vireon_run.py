@@ -194,14 +194,15 @@ class Profile:
     def socket_exists(self):
         return os.path.exists(os.path.join(self.portable_dir, SOCKET_NAME))
 
-    def launch_running_instance(self, *args, sound_seconds=0.5):
+    def launch_running_instance(self, *args):
         """Starts the instance later launches hand over to, and returns once it accepts
-        hand-offs and has played `sound_seconds` of its first item (which also puts its start
-        well behind it)."""
+        hand-offs and has played half a second of its first item. Output is paced in real
+        time, so its window then exists for more than 300 ms: hand-offs go to the batch that
+        replaces the queue, not to the early burst that is appended to it."""
         launch = self.launch(*args, name="running")
         wait_until(lambda: self.socket_exists() or launch.check_running(), START_TIMEOUT,
                    "the single-instance socket")
-        launch.wait_sound(sound_seconds)
+        launch.wait_sound(0.5)
         return launch
 
 
