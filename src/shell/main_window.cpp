@@ -2,6 +2,7 @@
 
 #include "engine/recent_files.h"
 #include "platform/speech_queue.h"
+#include "shell/busy_wait.h"
 #include "shell/command_ids.h"
 #include "shell/command_table.h"
 #include "shell/dispatcher.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -196,7 +198,14 @@ bool MainWindow::event(QEvent* e) {
 
 // The accelerator table applies to key presses aimed at this window or its children, not to
 // dialogs or open menus (which are windows of their own).
+// It also notices this window's dialogs closing, to take the keyboard back.
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Hide) {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog && dialog->parentWidget() && dialog->parentWidget()->window() == this)
+            QTimer::singleShot(0, this, [this] { takeFocusBack(); });
+        return false;
+    }
     if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride) return false;
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != this) return false;
@@ -211,7 +220,28 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
     return true;
 }
 
+// A dialog of this window has closed. Window managers usually hand the keyboard back to the
+// window that owned it, but not all do (and without one the focus is left on no window at
+// all, where the screen reader falls silent), so the window takes it back itself: activated,
+// with the keyboard on its central widget unless a child of it already has it. Nothing is
+// taken from another window of the program, while a dialog or a menu is up, or while the
+// window is hidden or closing.
+void MainWindow::takeFocusBack() {
+    if (closing_ || !isVisible() || isMinimized() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return;
+    if (QWidget* active = QApplication::activeWindow(); active && active != this) return;
+    activateWindow();
+    if (!focusWidget()) centralWidget()->setFocus(Qt::OtherFocusReason);
+}
+
 void MainWindow::closeEvent(QCloseEvent* e) {
+    if (waitingForWork()) {
+        // Stop the wait first; the close comes back once the waiting code has returned.
+        cancelWork();
+        e->ignore();
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
     if (!closing_) {
         closing_ = true;
         onMainWindowDestroy();
@@ -237,11 +267,14 @@ void MainWindow::hideToTray() {
         });
         tray_->show();
     }
-    hide();
+    // Without a notification area (many desktops have none) there would be no icon to come
+    // back through: the window is minimized instead, so it stays in the task list.
+    if (tray_) hide();
+    else showMinimized();
 }
 
 void MainWindow::toggleWindow() {
-    if (isVisible()) hideToTray();
+    if (isVisible() && !isMinimized()) hideToTray();
     else restore();
 }
 

@@ -60,6 +60,7 @@ private:
     void rebuildRecentMenu();
     void onTimer(int id);
     void showTrayMenu();
+    void takeFocusBack();
 
     QLabel* statusParts_[3] {};
     QWidget* videoHost_ = nullptr;
