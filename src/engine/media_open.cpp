@@ -11,6 +11,7 @@
 #include "tempo/soundtouch_processor.h"
 
 #include <array>
+#include <memory>
 
 namespace engine {
 namespace {
@@ -220,12 +221,34 @@ bool openUrl(const std::string& url, bool quiet) {
     e.opening = true;
     tearDown(e);
 
-    audio::Handle source = audio::streamCreateUrl(url, audio::kStatusTags | audio::kDecode);
-    if (source == 0) source = audio::streamCreateUrl(url, audio::kStatusTags | audio::kDecode | audio::kBlockStream);
-    if (source == 0) {
-        const int code = audio::lastError();
+    // Connecting can take as long as the server makes it: it runs off the UI thread.
+    struct Attempt {
+        audio::Handle source = 0;
+        int code = audio::kOk;
+    };
+    auto attempt = std::make_shared<Attempt>();
+    auto work = [attempt, url] {
+        attempt->source = audio::streamCreateUrl(url, audio::kStatusTags | audio::kDecode);
+        if (attempt->source == 0)
+            attempt->source = audio::streamCreateUrl(url, audio::kStatusTags | audio::kDecode | audio::kBlockStream);
+        attempt->code = audio::lastError();
+    };
+    bool finished = true;
+    if (hooks().waitForWork) {
+        finished = hooks().waitForWork(work, [attempt] {
+            if (attempt->source != 0) audio::streamFree(attempt->source);
+        });
+    } else {
+        work();
+    }
+    if (!finished) {
         e.opening = false;
-        if (!quiet) ui::messageBox(cannotPlayUrlText(url, code), ui::Icon::kError);
+        return false;
+    }
+    const audio::Handle source = attempt->source;
+    if (source == 0) {
+        e.opening = false;
+        if (!quiet) ui::messageBox(cannotPlayUrlText(url, attempt->code), ui::Icon::kError);
         return false;
     }
     readSourceInfo(e, source);
@@ -270,6 +293,12 @@ bool openUrl(const std::string& url, bool quiet) {
     }
     audio::channelPlay(e.outputStream, false);
     finishOpen(e);
+    // The title on air when the stream was tuned in came with the opening, before the metadata
+    // sync existed, so no message 1027 reports it: keep it in the song history here.
+    if (hooks().streamTitle) {
+        const std::string title = hooks().streamTitle(e.tagStream);
+        if (!title.empty()) callHook(hooks().addSongTitle, title);
+    }
     return true;
 }
 

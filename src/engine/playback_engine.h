@@ -61,6 +61,10 @@ struct EngineHooks {
     std::function<void()> announceTrack;               // the track-change announcement
     std::function<void()> saveSettings;
     std::function<void(bool)> setShuffleCheck;         // the Shuffle menu item's check mark
+    // Runs `work` off the UI thread while the user waits (Escape cancels): true when it
+    // finished, false when cancelled, in which case `abandoned` releases its result later.
+    // Without the hook the work runs right here.
+    std::function<bool(std::function<void()> work, std::function<void()> abandoned)> waitForWork;
 };
 EngineHooks& hooks();
 

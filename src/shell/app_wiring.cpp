@@ -15,6 +15,7 @@
 #include "playlist/tags/tag_lookup.h"
 #include "shell/track_facts.h"
 #include "tempo/tempo_processor.h"
+#include "shell/busy_wait.h"
 #include "shell/main_window.h"
 #include "shell/qt_text.h"
 #include "shell/status_refresh.h"
@@ -97,6 +98,7 @@ void installUiHooks() {
     h.removeEffectChain = [](audio::Handle output) { effects::removeEffectChain(output); };
     h.volumeChanged = [](float volume, bool muted) { effects::volumeStateChanged(volume, muted); };
     h.announceTrack = announceTrack;
+    h.waitForWork = waitForWork;
     h.currentItemChanged = [] { ui::postToMainWindow(ui::kMsgCurrentItemChanged, 0, 0); };
     setTitleReader([] {
         const TitleText t = currentTitle();

@@ -213,6 +213,10 @@ int runApplication(int argc, char** argv) {
     const bool first = instance.acquire();
     const bool handOff = !readAllowMultipleInstances() || !existing.empty();
     if (!first && handOff && instance.handOff(existing)) return 0;
+    // Listening starts now so that launches made while the window is being created wait for it
+    // instead of starting instances of their own; their paths are read once the event loop runs,
+    // when the window exists.
+    if (first) instance.listen();
 
     std::unique_ptr<MainWindow> window = startMainWindow(args);
     if (!window) {
@@ -220,7 +224,6 @@ int runApplication(int argc, char** argv) {
         return 1;
     }
     installShutdownSignals(*window);
-    if (first) instance.listen();
     return app.exec();
 }
 

@@ -1,6 +1,7 @@
-// One running instance per user: the first launch holds a lock and, once its window exists,
-// listens on a local socket; a later launch hands its paths (or a request to come forward)
-// over that socket and exits. The names derive from "VireonSingleInstance".
+// One running instance per user: the first launch holds a lock and listens on a local socket
+// (connections are served by the event loop, so only once the window exists); a later launch
+// hands its paths (or a request to come forward) over that socket and exits. The names derive
+// from "VireonSingleInstance".
 #pragma once
 
 #include <memory>
@@ -25,7 +26,7 @@ public:
     // none, and waits until the running instance has handled each. False when no running
     // instance answers.
     bool handOff(const std::vector<std::string>& paths);
-    // The running instance: starts accepting hand-offs (after its window exists).
+    // The running instance: starts accepting hand-offs.
     void listen();
 
     static std::string socketPath();
