@@ -64,3 +64,19 @@ PY
 }
 
 audio_section
+
+# The other areas' Google Benchmark programs, as they print themselves.
+for exe in "$BUILD"/bench/*/bench_*; do
+    [ -f "$exe" ] && [ -x "$exe" ] || continue
+    echo
+    echo "== $(basename "$exe")"
+    "$exe"
+done
+
+echo
+echo "== effects: the chain against FFmpeg's filters"
+"$HERE/effects/compare_ffmpeg.sh" "$BUILD"
+
+echo
+echo "== the whole program against ffplay: first sound, CPU and memory while a FLAC plays"
+"$HERE/app/app_figures.py" "$BUILD"
