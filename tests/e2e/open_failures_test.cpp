@@ -1,0 +1,111 @@
+// What the user is shown when something cannot be played: real bad inputs through the real
+// audio layer and the engine, against the exact texts of the message boxes.
+#include "audio/audio.h"
+#include "engine/media_open.h"
+#include "engine/playback_engine.h"
+#include "platform/localization.h"
+#include "platform/ui_bridge.h"
+#include "playlist/playlist.h"
+#include "storage/settings.h"
+#include "support/http_test_server.h"
+#include "support/media.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OpenFailures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        i18n::setLanguage("en");
+        storage::resetSettingsForTests();
+        ASSERT_TRUE(audio::init(0, 44100));  // the no-sound device
+        audio::setConfig(audio::Config::kNetTimeoutMs, 1500);
+        ui::installHooks({nullptr, [this](const std::string& text, ui::Icon, const std::string& caption) {
+                              boxes.push_back(caption + "|" + text);
+                          }});
+    }
+    void TearDown() override {
+        engine::releaseCurrentStream();
+        audio::free();
+        ui::installHooks({});
+        playlist::queue().clear();
+        engine::engine() = engine::PlaybackEngine {};
+    }
+
+    // Plays `entry` as a one-item queue and returns the boxes shown ("caption|text").
+    std::vector<std::string> play(const std::string& entry) {
+        boxes.clear();
+        playlist::queue().replaceItems({entry});
+        engine::playItem(0, true);
+        return boxes;
+    }
+
+    testsupport::TempDir dir;
+    std::vector<std::string> boxes;
+};
+
+TEST_F(OpenFailures, BadFilesShowTheirReason) {
+    std::string oddWav = "RIFF";
+    auto le = [&](std::uint32_t v, int bytes) { for (int i = 0; i < bytes; ++i) oddWav += char((v >> (8 * i)) & 0xff); };
+    le(36 + 400, 4);
+    oddWav += "WAVEfmt ";
+    le(16, 4); le(0x7777, 2); le(2, 2); le(44100, 4); le(44100 * 4, 4); le(4, 2); le(16, 2);
+    oddWav += "data";
+    le(400, 4);
+    oddWav += std::string(400, '\x11');
+
+    const struct { std::string path; std::string text; } cases[] = {
+        {dir.file("missing.mp3"), "Cannot play file:\nmissing.mp3\n\nCould not open the file."},
+        {dir.write("notes.mp3", "These are my shopping notes.\n"), "Cannot play file:\nnotes.mp3\n\nUnsupported file format."},
+        {dir.write("odd.wav", oddWav), "Cannot play file:\nodd.wav\n\nRequired codec is not available."},
+        {"ftp://127.0.0.1/song.mp3", "Only http:// and https:// URLs are supported."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(play(c.path), std::vector<std::string> {"Vireon|" + c.text});
+        EXPECT_EQ(engine::engine().outputStream, 0u);
+    }
+}
+
+TEST_F(OpenFailures, TruncatedFlacPlaysWhatItHolds) {
+    const std::string whole = dir.file("whole.flac");
+    ASSERT_TRUE(testsupport::makeSine(whole, 440, 2.0));
+    const std::string data = testsupport::readFile(whole);
+    const std::string cut = dir.write("cut.flac", data.substr(0, data.size() / 2));
+    EXPECT_TRUE(play(cut).empty());
+    EXPECT_NE(engine::engine().outputStream, 0u);
+}
+
+TEST_F(OpenFailures, UnreachableServersShowTheUrlAndTheCode) {
+    testsupport::HttpTestServer server([](const std::string& path) {
+        testsupport::HttpAnswer a;
+        if (path.rfind("/missing", 0) == 0) a.status = 404;
+        if (path == "/silent") a.silent = true;
+        return a;
+    });
+    const std::string closed = "http://127.0.0.1:" + std::to_string(testsupport::closedPort()) + "/radio";
+    const std::string longUrl = server.url("/missing?" + std::string(120, 'q'));
+    const struct { std::string url; std::string text; } cases[] = {
+        {closed, "Cannot play URL:\n" + closed + "\n\nError: Could not connect to URL. (code 2)"},
+        {server.url("/silent"), "Cannot play URL:\n" + server.url("/silent") + "\n\nError: Connection timed out. (code 40)"},
+        {longUrl, "Cannot play URL:\n" + longUrl.substr(0, 100) + "...\n\nError: Could not open stream. (code 49)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(play(c.url), std::vector<std::string> {"Vireon|" + c.text});
+    }
+}
+
+TEST_F(OpenFailures, TwelveUnplayableItemsAreTriedTenTimesSilently) {
+    playlist::Items items;
+    for (int i = 0; i < 12; ++i) items.push_back(dir.write("bad" + std::to_string(i) + ".mp3", "not audio"));
+    playlist::queue().replaceItems(items);
+    engine::playItem(0, true);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(playlist::queue().currentIndex, 9);
+    EXPECT_EQ(engine::engine().outputStream, 0u);
+}
+
+}  // namespace
