@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include <atomic>
@@ -282,7 +283,11 @@ void MainWindow::restore() {
     show();
     if (isMinimized()) showNormal();
     raise();
-    activateWindow();
+    // Asked of the window itself: activateWindow() does nothing while Qt still counts the
+    // window as active, which it does for a moment after the window was hidden, and a restore
+    // in that moment would leave it without the keyboard.
+    if (QWindow* handle = windowHandle()) handle->requestActivate();
+    else activateWindow();
 }
 
 void MainWindow::removeTrayIcon() {

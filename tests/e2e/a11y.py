@@ -8,6 +8,9 @@ As a module:
     item = a11y.find(app, "menu item", "Exit")   # first match, or None
     a11y.send_keys("Vireon", "ctrl+o")           # focus the window titled Vireon, press keys
     a11y.wait_for_speech(log, "Paused")          # a line of the VIREON_SPEECH=log:FILE log
+    focus = a11y.FocusWatch()                    # objects that take the keyboard focus
+    focus.wait_for("menu item", "Play\tX")      #   (what a screen reader announces)
+    host = a11y.start_tray_host()                # a notification area on the session bus
 
 From the shell:
     a11y.py wait APP [SECONDS]
@@ -16,11 +19,16 @@ From the shell:
     a11y.py keys WINDOW_TITLE KEY...
 """
 
+import os
 import subprocess
 import sys
 import time
 
+import gi
 import pyatspi
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
 
 POLL_SECONDS = 0.2
 DEFAULT_TIMEOUT = 20.0
@@ -168,6 +176,93 @@ def wait_for_speech(path, text, timeout=DEFAULT_TIMEOUT):
             said = [e[2] for e in read_speech_log(path)]
             raise TimeoutError(f"{text!r} was not spoken after {timeout} s (spoken: {said})")
         time.sleep(POLL_SECONDS)
+
+
+class FocusWatch:
+    """Records the objects that gain the keyboard focus from now on, as AT-SPI announces them
+    to screen readers ("object:state-changed:focused"). This is how a popup menu reaches the
+    reader: context popups are not children of the application, so no tree walk finds them.
+
+    Events arrive through the GLib main context, which only the wait functions here run."""
+
+    EVENT = "object:state-changed:focused"
+
+    def __init__(self):
+        self.gained = []  # (role, name) in order
+        pyatspi.Registry.registerEventListener(self._on_event, self.EVENT)
+
+    def close(self):
+        pyatspi.Registry.deregisterEventListener(self._on_event, self.EVENT)
+
+    def _on_event(self, event):
+        if event.detail1:
+            self.gained.append((_role(event.source), _name(event.source)))
+
+    def pump(self):
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+
+    def clear(self):
+        self.pump()
+        self.gained.clear()
+
+    def wait_for(self, role, name=None, timeout=DEFAULT_TIMEOUT):
+        """Waits until an object with `role` (and `name`, when given; a callable name is a
+        test on the name) has gained the focus since the last clear(); returns its name."""
+        def matches(entry):
+            if entry[0] != role:
+                return False
+            return name is None or (name(entry[1]) if callable(name) else entry[1] == name)
+
+        deadline = time.monotonic() + timeout
+        while True:
+            self.pump()
+            for entry in self.gained:
+                if matches(entry):
+                    return entry[1]
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"no {role} named {name!r} took the focus after {timeout} s "
+                                   f"(focus went to: {self.gained})")
+            time.sleep(0.02)
+
+
+def start_tray_host():
+    """Starts fixtures/status_notifier_host.py, a stand-in for the desktop's notification area,
+    and returns its process once it is on the session bus. Start it before the program, which
+    asks once whether a notification area exists. Kill it when done."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures",
+                          "status_notifier_host.py")
+    host = subprocess.Popen([sys.executable, script], stdout=subprocess.PIPE, text=True)
+    if host.stdout.readline().strip() != "ready":
+        host.kill()
+        host.wait()
+        raise RuntimeError("the notification area stand-in did not start")
+    return host
+
+
+def _session_call(service, path, interface, method, args, reply_type=None):
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    reply = bus.call_sync(service, path, interface, method, args,
+                          GLib.VariantType(reply_type) if reply_type else None,
+                          Gio.DBusCallFlags.NONE, int(XDOTOOL_TIMEOUT * 1000), None)
+    return reply.unpack() if reply is not None else None
+
+
+def tray_items():
+    """The tray icons registered with the stand-in, as "bus-name/object-path" addresses."""
+    return _session_call("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                         "org.freedesktop.DBus.Properties", "Get",
+                         GLib.Variant("(ss)", ("org.kde.StatusNotifierWatcher",
+                                               "RegisteredStatusNotifierItems")),
+                         "(v)")[0]
+
+
+def activate_tray_item(address):
+    """Clicks a tray icon (its primary activation, as a left click in the panel)."""
+    service, path = address.split("/", 1)
+    _session_call(service, "/" + path, "org.kde.StatusNotifierItem", "Activate",
+                  GLib.Variant("(ii)", (0, 0)))
 
 
 def _main(argv):

@@ -1,0 +1,315 @@
+"""The real program as a screen reader meets it, under Xvfb with a private D-Bus session and the
+AT-SPI bus: its menu bar, menus, items and status bar parts carry names and roles; keys sent
+with xdotool produce their announcements; popup menus and dialogs put the focus where it is
+announced; the keyboard comes back to the main window after every dialog and after a trip to
+the tray; File > Exit by keys ends it cleanly.
+
+It also prints (never checks) how long a key takes to reach the speech log.
+
+    run_a11y.sh /usr/bin/python3 main_window_a11y_test.py PATH/TO/vireon
+"""
+
+import ctypes
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import a11y  # noqa: E402
+
+TITLE = "^Vireon"
+TONE_SECONDS = 20
+
+# The four menus in order, and items whose names a reader must get exactly: the menu text with
+# its "&" removed, then a tab and the key where the menu shows one.
+MENUS = ["File", "Playback", "Video", "Help"]
+ITEMS = {
+    "File": ["Open...\tCtrl+O", "Open URL...\tCtrl+U", "Recent Files", "Hide to Tray\tCtrl+H",
+             "Options...\tCtrl+,", "Exit\tAlt+F4"],
+    "Playback": ["Play\tX", "Play/Pause\tSpace", "Shuffle\tH", "Jump to Time...\tJ",
+                 "Speak Total\tCtrl+Shift+T"],
+    "Video": ["Fullscreen\tF11", "Load Subtitle File...", "Take Screenshot"],
+    "Help": ["Manual\tF1", "Readme", "Check for Updates...", "Audit dialog layout..."],
+}
+# What may follow the tab: a key as the menu writes it.
+KEY_TEXT = re.compile(r"^((Ctrl|Shift|Alt)\+)*([A-Z0-9,.]|F\d+|Space|Left|Right|Up|Down|Home)$")
+
+JUMP_PROMPT = "Enter time (mm:ss or hh:mm:ss):"
+URL_PROMPT = "Enter stream URL (http/https):"
+
+
+def make_tone(path):
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                    f"sine=frequency=440:duration={TONE_SECONDS}", "-ac", "2", path],
+                   check=True, timeout=60)
+
+
+def status_labels(app):
+    bar = a11y.find(app, "status bar")
+    return [a11y._name(label) for label in a11y.find_all(bar, "label")] if bar else []
+
+
+def wait_status(app, part, test, what):
+    a11y.wait_until(lambda: len(status_labels(app)) == 3 and test(status_labels(app)[part]), what)
+
+
+def has_state(acc, state):
+    try:
+        return acc.getState().contains(state)
+    except Exception:
+        return False
+
+
+def labelled_by(acc):
+    """Names of the objects that label `acc` (AT-SPI's labelled-by relation)."""
+    names = []
+    for relation in acc.getRelationSet():
+        if relation.getRelationType() == a11y.pyatspi.RELATION_LABELLED_BY:
+            names += [a11y._name(relation.getTarget(i)) for i in range(relation.getNTargets())]
+    return names
+
+
+class FakeKeys:
+    """Presses keys through the XTEST extension from this process, so that the moment a key
+    leaves is known to well under a millisecond (starting xdotool takes tens)."""
+
+    def __init__(self):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XStringToKeysym.restype = ctypes.c_ulong
+        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                ctypes.c_ulong]
+        self.display = self.x11.XOpenDisplay(None)
+        if not self.display:
+            raise RuntimeError("cannot open the X display")
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
+
+    def press(self, *keysyms):
+        """Presses the keys in order, releases them in reverse; returns the monotonic time at
+        which the presses were flushed to the server."""
+        codes = [self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(k.encode()))
+                 for k in keysyms]
+        for code in codes:
+            self.xtst.XTestFakeKeyEvent(self.display, code, True, 0)
+        self.x11.XFlush(self.display)
+        sent = time.monotonic()
+        for code in reversed(codes):
+            self.xtst.XTestFakeKeyEvent(self.display, code, False, 0)
+        self.x11.XFlush(self.display)
+        return sent
+
+
+def measure_key_to_speech(speech_log, keysyms, repeats=9):
+    """Presses `keysyms` `repeats` times (the window has the focus) and watches the speech
+    log's size every 0.5 ms for the utterance. Returns the median and the largest latency in
+    ms: from the key press reaching the X server to the line being in the log, so the X
+    server, Qt's event handling, the command, the speech queue and the log write."""
+    keys = FakeKeys()
+    latencies = []
+    try:
+        for _ in range(repeats):
+            before = os.path.getsize(speech_log)
+            sent = keys.press(*keysyms)
+            while os.path.getsize(speech_log) == before:
+                if time.monotonic() - sent > a11y.DEFAULT_TIMEOUT:
+                    raise TimeoutError(f"{'+'.join(keysyms)} was not announced")
+                time.sleep(0.0005)
+            latencies.append((time.monotonic() - sent) * 1000)
+            time.sleep(0.1)
+    finally:
+        keys.close()
+    return statistics.median(latencies), max(latencies)
+
+
+def main(program):
+    failures = []
+
+    def check(ok, what):
+        print(("ok   " if ok else "FAIL ") + what, flush=True)
+        if not ok:
+            failures.append(what)
+
+    def attempt(what, step):
+        """Runs one step whose waits may time out; a time-out is a failed check."""
+        try:
+            step()
+            check(True, what)
+            return True
+        except (TimeoutError, RuntimeError, subprocess.SubprocessError) as e:
+            check(False, f"{what} ({e})")
+            return False
+
+    with tempfile.TemporaryDirectory() as tmp:
+        tone = os.path.join(tmp, "tone.flac")
+        make_tone(tone)
+        speech_log = os.path.join(tmp, "speech.log")
+        env = dict(os.environ, VIREON_PORTABLE_DIR=tmp, VIREON_SPEECH="log:" + speech_log,
+                   SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=os.path.join(tmp, "out.raw"))
+        env.pop("SDL_DISKAUDIODELAY", None)  # paced like a sound card: a file is playing
+        tray_host = a11y.start_tray_host()
+        proc = subprocess.Popen([program, tone], env=env, cwd=tmp)
+        focus = a11y.FocusWatch()
+        try:
+            app = a11y.wait_for_app("Vireon")
+            a11y.wait_for(app, "menu bar")
+            frame = a11y.wait_for(app, "frame")
+
+            # Menus and items.
+            bar = a11y.find(app, "menu bar")
+            top = [a11y._name(c) for c in a11y._children(bar)]
+            check(top == MENUS, f"menu bar holds {MENUS} in order (got {top})")
+            for menu in MENUS:
+                item = a11y.find(bar, "menu item", menu)
+                popup = a11y.find(item, "popup menu") if item else None
+                names = [a11y._name(i) for i in a11y._children(popup)
+                         if a11y._role(i) == "menu item"] if popup else []
+                missing = [n for n in ITEMS[menu] if n not in names]
+                check(not missing, f"{menu} menu has {ITEMS[menu]} (missing {missing})")
+                odd = [n for n in names if not n or "&" in n or not n.split("\t")[0].strip()
+                       or ("\t" in n and not KEY_TEXT.match(n.split("\t", 1)[1]))]
+                check(bool(names) and not odd, f"every {menu} item has a clean name (odd: {odd})")
+            recent = a11y.find(bar, "menu item", "Recent Files")
+            check(recent is not None and a11y.find(recent, "menu item", "(Empty)") is not None,
+                  "File > Recent Files holds '(Empty)'")
+
+            # The caption and the three status bar parts, read as labels named by their text.
+            check(a11y._name(frame) == "Vireon - tone.flac",
+                  f"the window is named by its caption ({a11y._name(frame)!r})")
+            if attempt("the status bar's state part reads Playing", lambda: wait_status(
+                    app, 2, lambda s: s == "Playing" or s.startswith("Playing | "), "Playing")):
+                parts = status_labels(app)
+                print(f"status bar: {parts}")
+                check(re.fullmatch(r"0:\d\d / 0:20", parts[0]) is not None,
+                      f"its time part reads position / duration ({parts[0]!r})")
+                check(parts[1] == "Vol: 100%", f"its volume part reads 'Vol: 100%' ({parts[1]!r})")
+
+            # Keys reach the window and their results are spoken.
+            a11y.send_keys(TITLE, "ctrl+shift+t")
+            attempt("Ctrl+Shift+T speaks the total '0:20'",
+                    lambda: a11y.wait_for_speech(speech_log, "0:20"))
+            check(a11y.showing(frame) and has_state(frame, a11y.pyatspi.STATE_ACTIVE),
+                  "the main window is active")
+            a11y.send_keys(TITLE, "9")
+            attempt("9 (a digit-row key) speaks 'Duration: 20 seconds'",
+                    lambda: a11y.wait_for_speech(speech_log, "Duration: 20 seconds"))
+
+            def report_latency():
+                median, worst = measure_key_to_speech(speech_log, ["Control_L", "Shift_L", "e"])
+                print(f"measured: Ctrl+Shift+E to its line in the speech log, while playing: "
+                      f"median {median:.1f} ms, worst {worst:.1f} ms")
+            attempt("key press to speech log measured", report_latency)
+
+            # Popup menus announce an active item.
+            focus.clear()
+            a11y.send_keys(TITLE, "alt+p")
+            attempt("Alt+P opens Playback with 'Play' focused",
+                    lambda: focus.wait_for("menu item", "Play\tX"))
+            focus.clear()
+            a11y._xdotool("key", "Escape", "Escape")
+            attempt("closing the menu gives the focus back to the window",
+                    lambda: focus.wait_for("filler", "Vireon"))
+            focus.clear()
+            a11y.send_keys(TITLE, "a")
+            attempt("A opens the output device popup with an item focused",
+                    lambda: focus.wait_for("menu item", lambda n: n != ""))
+            a11y._xdotool("key", "Escape")
+
+            # Jump to Time: a labelled, focused edit; the position moves. Paused first, so
+            # the time part can only reach 0:10 through the jump.
+            a11y.send_keys(TITLE, "space")
+            attempt("Space pauses", lambda: wait_status(app, 2, lambda s: s.startswith("Paused"),
+                                                        "Paused"))
+            focus.clear()
+            a11y.send_keys(TITLE, "j")
+            if attempt("J focuses the Jump to Time edit",
+                       lambda: focus.wait_for("text", lambda n: n.startswith("Enter time"))):
+                dialog = a11y.find(app, "dialog", "Jump to Time")
+                edit = a11y.find(dialog, "text") if dialog else None
+                check(edit is not None and a11y._name(edit) == JUMP_PROMPT
+                      and JUMP_PROMPT in labelled_by(edit),
+                      f"the edit is named and labelled by {JUMP_PROMPT!r}")
+                focus.clear()
+                a11y._xdotool("key", "ctrl+a")
+                a11y._xdotool("type", "0:10")
+                a11y._xdotool("key", "Return")
+                attempt("the time part moves to 0:10",
+                        lambda: wait_status(app, 0, lambda s: s == "0:10 / 0:20", "0:10"))
+                attempt("after Jump to Time the focus is back on the window",
+                        lambda: focus.wait_for("filler", "Vireon"))
+            a11y.send_keys(TITLE, "space")
+            attempt("Space resumes", lambda: wait_status(app, 2, lambda s: s.startswith("Playing"),
+                                                         "Playing"))
+
+            # Open URL and the Tag window: labelled, focused, and the focus comes back.
+            for keys, prompt, what in [("ctrl+u", lambda n: n == URL_PROMPT, "Open URL"),
+                                       ("shift+9", lambda n: n != "", "the Tag window")]:
+                focus.clear()
+                a11y.send_keys(TITLE, keys)
+                if attempt(f"{keys} focuses a named edit in {what}",
+                           lambda: focus.wait_for("text", prompt)):
+                    focus.clear()
+                    a11y._xdotool("key", "Escape")
+                    attempt(f"after {what} closes the focus is back on the window",
+                            lambda: focus.wait_for("filler", "Vireon"))
+
+            # Hide to tray and back through the tray icon.
+            a11y.send_keys(TITLE, "ctrl+h")
+            attempt("Ctrl+H hides the window",
+                    lambda: a11y.wait_until(lambda: not a11y.showing(frame), "hidden"))
+            # A person takes longer than this to find the icon. Without a window manager, a
+            # restore within a few tens of milliseconds of the hide can be refused by the X
+            # server: the program's last X time stamp is older than the focus change that the
+            # hide itself caused.
+            time.sleep(0.5)
+            items = a11y.tray_items()
+            check(len(items) == 1, f"the tray icon is shown ({items})")
+            if items:
+                focus.clear()
+                a11y.activate_tray_item(items[0])
+                attempt("activating the tray icon brings the window back, active",
+                        lambda: a11y.wait_until(lambda: a11y.showing(frame) and has_state(
+                            frame, a11y.pyatspi.STATE_ACTIVE), "restored"))
+                attempt("after the restore the focus is on the window",
+                        lambda: focus.wait_for("filler", "Vireon"))
+
+            # File > Exit by keys.
+            a11y.send_keys(TITLE, "alt+f")
+            a11y.wait_until(lambda: a11y.showing(a11y.find(bar, "popup menu")), "File menu open")
+            a11y._xdotool("key", "x")
+            try:
+                rc = proc.wait(timeout=a11y.DEFAULT_TIMEOUT)
+                check(rc == 0, f"File > Exit by keys ended the program (status {rc})")
+            except subprocess.TimeoutExpired:
+                check(False, "File > Exit by keys ended the program")
+        finally:
+            focus.close()
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            tray_host.kill()
+            tray_host.wait()
+            print("speech log:", [e[2] for e in a11y.read_speech_log(speech_log)])
+
+    if failures:
+        print(f"{len(failures)} check(s) failed", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    sys.exit(main(sys.argv[1]))
