@@ -156,38 +156,43 @@ TEST_F(AppHistory, BookmarksAreAddedWithMAndUsedFromTheDialogByKeys) {
     EXPECT_NEAR(engine::currentPosition(), before, 0.2) << "Escape does not jump";
 }
 
-// A radio stream announces its titles; they are spoken, kept, and shown by Ctrl+Shift+H, where
-// Ctrl+C copies one and Clear empties the history after a question.
+// Two radio stations, each announcing its title: the titles are spoken and kept, and
+// Ctrl+Shift+H shows them, where Ctrl+C copies one and Clear empties the history after a
+// question. (One station per title: the program reads the title current when it handles the
+// change, and a local server sends a whole stream at once, faster than it plays.)
 TEST_F(AppHistory, StreamTitlesAreKeptAndShownInTheSongHistory) {
     writeSettings("[Speech]\nTrackChange=1\n");
     const std::string mp3 = testsupport::readFile(makeSine("radio.mp3", 440, 6));
     const Strings titles = {"Artist One - First Song", "Artist Two - Second Song"};
-    testsupport::HttpTestServer server([&](const std::string&) {
+    testsupport::HttpTestServer server([&](const std::string& path) {
         testsupport::HttpAnswer a;
         a.body = mp3;
         a.contentLength = false;
-        a.icyMetaInt = 8192;
-        a.titles = titles;
+        a.icyMetaInt = 4096;
+        a.titles = {path == "/two" ? titles[1] : titles[0]};
         a.extraHeaders = {"icy-name: Test Radio"};
         return a;
     });
     ASSERT_TRUE(start({}));
 
     // Open URL (Ctrl+U): the address is typed, Enter plays it.
-    whenModalOpens([&](QWidget* dialog) {
-        QWidget* edit = focusOf(dialog);
-        ASSERT_TRUE(qobject_cast<QLineEdit*>(edit));
-        for (const QChar ch : QString::fromStdString(server.url("/radio")))
-            for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-                QKeyEvent key(type, 0, Qt::NoModifier, QString(ch));
-                QApplication::sendEvent(edit, &key);
-            }
-        pressIn(edit, Qt::Key_Return);
-    });
-    press(Qt::Key_U, Qt::ControlModifier);
-    EXPECT_TRUE(waitUntil([] { return engine::isPlaying(); }));
+    for (const char* station : {"/one", "/two"}) {
+        whenModalOpens([&](QWidget* dialog) {
+            QWidget* edit = focusOf(dialog);
+            ASSERT_TRUE(qobject_cast<QLineEdit*>(edit));
+            for (const QChar ch : QString::fromStdString(server.url(station)))
+                for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                    QKeyEvent key(type, 0, Qt::NoModifier, QString(ch));
+                    QApplication::sendEvent(edit, &key);
+                }
+            pressIn(edit, Qt::Key_Return);
+        });
+        press(Qt::Key_U, Qt::ControlModifier);
+        EXPECT_TRUE(waitUntil([] { return engine::isPlaying(); }));
+        const std::size_t kept = station[1] == 'o' ? 1 : 2;
+        EXPECT_TRUE(waitUntil([&] { return db::ListSongHistory().size() == kept; })) << station;
+    }
     for (const std::string& t : titles) EXPECT_TRUE(waitForSpeech(t)) << t;
-    ASSERT_TRUE(waitUntil([] { return db::ListSongHistory().size() == 2; }));
 
     Strings shown, afterClear;
     std::string question;

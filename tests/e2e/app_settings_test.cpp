@@ -52,6 +52,9 @@ TEST_F(AppSettings, CommandsChangeSettingsThatTheNextStartFinds) {
         EXPECT_TRUE(waitForSpeechAfter(mark, s.text)) << s.text;
     }
     EXPECT_TRUE(shuffleMenuChecked());
+    // Repeat and shuffle are written at once, so a crash does not lose them.
+    EXPECT_EQ(savedFile().getInt("Playback", "RepeatMode", -1), 2);
+    EXPECT_EQ(savedFile().getInt("Playback", "Shuffle", -1), 1);
 
     quit();
     const storage::IniFile file = savedFile();
