@@ -21,6 +21,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -61,6 +62,14 @@ bool AppSession::restart(const std::vector<std::string>& args) {
     paths::resetForTests();
     storage::resetSettingsForTests();
     return start(args);
+}
+
+std::string AppSession::copyAs(const std::string& path, const std::string& name) const {
+    const std::string copy = dir.file(name);
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, ec))
+        << ec.message();
+    return copy;
 }
 
 void AppSession::pressIn(QWidget* target, int key, Qt::KeyboardModifiers mods) {

@@ -26,6 +26,10 @@ protected:
     // quit() when running, then starts again in the same portable folder.
     bool restart(const std::vector<std::string>& args);
 
+    // A copy of `path` in the portable folder under `name` (one ffmpeg run serves several
+    // queue entries).
+    std::string copyAs(const std::string& path, const std::string& name) const;
+
     // A key press and release sent to `target`.
     static void pressIn(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
     // The widget of `modal` that has the keyboard focus (the dialog itself when none has).

@@ -84,9 +84,9 @@ TEST_F(AppSettings, CommandsChangeSettingsThatTheNextStartFinds) {
 
 TEST_F(AppSettings, RememberStateBringsBackTheQueueAndThePosition) {
     writeSettings("[Playback]\nRememberState=1\n[Movement]\nSeek10s=1\nCurrentSeek=2\n");
-    const std::string a = makeSine("a.flac", 440, 20);
     const std::string b = makeSine("b.flac", 550, 40);
-    const std::string c = makeSine("c.flac", 660, 20);
+    const std::string a = copyAs(b, "a.flac");
+    const std::string c = copyAs(b, "c.flac");
     ASSERT_TRUE(start({a, b, c}));
     ASSERT_TRUE(waitUntil([] { return engine::isPlaying(); }));
     press(Qt::Key_B);

@@ -192,8 +192,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, AppChapters,
 TEST_F(AppTracks, PlaylistManagerFollowsPlaybackAndEditsTheQueueThatPlays) {
     const std::string first = makeSine("first.flac", 440, 1);
     const std::string second = makeSine("second.flac", 550, 20);
-    const std::string third = makeSine("third.flac", 660, 20);
-    const std::string fourth = makeSine("fourth.flac", 770, 20);
+    const std::string third = copyAs(second, "third.flac");
+    const std::string fourth = copyAs(second, "fourth.flac");
     ASSERT_TRUE(start({first, second, third, fourth}));
     ASSERT_TRUE(waitUntil([] { return engine::isPlaying(); }));
 
