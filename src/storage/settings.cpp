@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -39,22 +40,6 @@ std::optional<std::string> apiKeyInKeyring;
 bool readBool(const IniFile& f, const char* section, const char* key, bool def) {
     return f.getInt(section, key, def ? 1 : 0) != 0;
 }
-
-int readClamped(const IniFile& f, const char* section, const char* key, int def, int lo, int hi) {
-    return std::clamp(f.getInt(section, key, def), lo, hi);
-}
-
-// Values outside lo..hi become `def` rather than the nearest end.
-int readInRange(const IniFile& f, const char* section, const char* key, int def, int lo, int hi) {
-    const int v = f.getInt(section, key, def);
-    return v < lo || v > hi ? def : v;
-}
-
-float readFloat(const IniFile& f, const char* section, const char* key, const char* def) {
-    return static_cast<float>(f.getDouble(section, key, def));
-}
-
-int percent(float factor) { return static_cast<int>(std::lround(factor * 100.0)); }
 
 // ---- Groups walked by number ----
 
@@ -125,6 +110,179 @@ constexpr DspParamKey kDspParamKeys[] = {
 };
 static_assert(std::size(kDspParamKeys) == P::kLastId - P::kFirstId + 1);
 
+// ---- The keys loadSettings reads and saveSettings writes ----
+//
+// One list of keys serves both directions: walkSettings hands every key, in file order, with
+// its field and its reading rule (default, range) to a Reader, which fills the record, or to a
+// Writer, which stores the field. The Writer ignores the reading rule; a range is only a rule
+// for what comes from the file.
+
+class Reader {
+public:
+    explicit Reader(const IniFile& f) : f_(f) {}
+
+    void flag(const char* section, const char* key, bool& v, bool def) const { v = readBool(f_, section, key, def); }
+    void number(const char* section, const char* key, int& v, int def) const { v = f_.getInt(section, key, def); }
+    // Values outside lo..hi become the nearest end.
+    void numberIn(const char* section, const char* key, int& v, int def, int lo, int hi) const {
+        v = std::clamp(f_.getInt(section, key, def), lo, hi);
+    }
+    // Values outside lo..hi become `def`.
+    void choice(const char* section, const char* key, int& v, int def, int lo, int hi) const {
+        const int stored = f_.getInt(section, key, def);
+        v = stored < lo || stored > hi ? def : stored;
+    }
+    // A factor stored as whole percent.
+    void percent(const char* section, const char* key, float& v, int def, float lo, float hi) const {
+        v = std::clamp(f_.getInt(section, key, def) / 100.0f, lo, hi);
+    }
+    void decimal(const char* section, const char* key, float& v, const char* def, int /*decimals*/) const {
+        v = static_cast<float>(f_.getDouble(section, key, def));
+    }
+    void decimalIn(const char* section, const char* key, float& v, const char* def, int decimals, float lo,
+                   float hi) const {
+        decimal(section, key, v, def, decimals);
+        v = std::clamp(v, lo, hi);
+    }
+    void text(const char* section, const char* key, std::string& v, const char* def, std::size_t maxChars) const {
+        v = f_.getString(section, key, def, maxChars);
+    }
+    // Keys only one direction has.
+    void loadedOnly(const char* section, const char* key, std::string& v, const char* def, std::size_t maxChars) const {
+        text(section, key, v, def, maxChars);
+    }
+    void savedOnly(const char*, const char*, const std::string&) const {}
+
+private:
+    const IniFile& f_;
+};
+
+class Writer {
+public:
+    explicit Writer(IniFile& f) : f_(f) {}
+
+    void flag(const char* section, const char* key, bool v, bool) const { f_.setBool(section, key, v); }
+    void number(const char* section, const char* key, int v, int) const { f_.setInt(section, key, v); }
+    void numberIn(const char* section, const char* key, int v, int, int, int) const { f_.setInt(section, key, v); }
+    void choice(const char* section, const char* key, int v, int, int, int) const { f_.setInt(section, key, v); }
+    void percent(const char* section, const char* key, float v, int, float, float) const {
+        f_.setInt(section, key, static_cast<int>(std::lround(v * 100.0)));
+    }
+    void decimal(const char* section, const char* key, float v, const char*, int decimals) const {
+        f_.setDouble(section, key, v, decimals);
+    }
+    void decimalIn(const char* section, const char* key, float v, const char*, int decimals, float, float) const {
+        f_.setDouble(section, key, v, decimals);
+    }
+    void text(const char* section, const char* key, const std::string& v, const char*, std::size_t) const {
+        f_.set(section, key, v);
+    }
+    void loadedOnly(const char*, const char*, const std::string&, const char*, std::size_t) const {}
+    void savedOnly(const char* section, const char* key, const std::string& v) const { f_.set(section, key, v); }
+
+private:
+    IniFile& f_;
+};
+
+// Every key of the record's first half except ApiKey and Language (see readSettings and
+// writeSettings). `S` is Settings for a Reader and const Settings for a Writer.
+template <typename S, typename Io>
+void walkSettings(S& s, const Io& io) {
+    auto& p = s.playback;
+    io.text("Playback", "DeviceName", p.deviceName, "", kDeviceNameChars);
+    io.numberIn("Playback", "RewindOnPauseMs", p.rewindOnPauseMs, 0, 0, INT_MAX);
+    io.flag("Playback", "AllowAmplify", p.allowAmplify, false);
+    io.flag("Playback", "RememberState", p.rememberState, false);
+    io.number("Playback", "RememberPosMinutes", p.rememberPosMinutes, 0);
+    io.flag("Playback", "BringToFront", p.bringToFront, true);
+    io.flag("Playback", "MinimizeToTray", p.minimizeToTray, true);
+    io.flag("Playback", "LoadFolder", p.loadFolder, false);
+    io.flag("Playback", "RegisterFileTypes", p.registerFileTypes, false);
+    io.percent("Playback", "VolumeStep", p.volumeStep, 2, 0.01f, 0.25f);
+    io.flag("Playback", "ShowTitleInWindow", p.showTitleInWindow, true);
+    // After AllowAmplify, which sets the maximum.
+    io.percent("Playback", "Volume", p.volume, 100, 0.0f, p.allowAmplify ? 4.0f : 1.0f);
+    io.decimalIn("Playback", "Pitch", p.pitch, "0", 1, -12.0f, 12.0f);
+    io.decimalIn("Playback", "Tempo", p.tempo, "0", 1, -75.0f, 200.0f);
+    io.decimalIn("Playback", "Rate", p.rate, "1.0", 2, 0.25f, 4.0f);
+    io.flag("Playback", "Shuffle", p.shuffle, false);
+    io.flag("Playback", "AutoAdvance", p.autoAdvance, true);
+    io.choice("Playback", "RepeatMode", p.repeatMode, 0, 0, 2);
+    io.flag("Playback", "PlaylistFollow", p.playlistFollow, true);
+    io.flag("Playback", "CheckForUpdates", p.checkForUpdates, true);
+    io.flag("Playback", "AllowMultipleInstances", p.allowMultipleInstances, false);
+
+    auto& a = s.advanced;
+    io.numberIn("Advanced", "BufferSize", a.bufferSize, 500, 100, 5000);
+    io.numberIn("Advanced", "UpdatePeriod", a.updatePeriod, 100, 5, 500);
+    io.choice("Advanced", "TempoAlgorithm", a.tempoAlgorithm, 0, 0, 2);
+    io.flag("Advanced", "LegacyVolume", a.legacyVolume, false);
+    io.flag("Advanced", "DisableBatchDelay", a.disableBatchDelay, false);
+    io.decimal("Advanced", "EQBassFreq", a.eqBassFreq, "50", 1);
+    io.decimal("Advanced", "EQMidFreq", a.eqMidFreq, "1000", 1);
+    io.decimal("Advanced", "EQTrebleFreq", a.eqTrebleFreq, "12000", 1);
+
+    auto& st = s.soundTouch;
+    io.flag("SoundTouch", "AntiAliasFilter", st.antiAliasFilter, true);
+    io.numberIn("SoundTouch", "AAFilterLength", st.aaFilterLength, 32, 8, 128);
+    io.flag("SoundTouch", "QuickAlgorithm", st.quickAlgorithm, false);
+    io.numberIn("SoundTouch", "SequenceMs", st.sequenceMs, 82, 0, 200);
+    io.numberIn("SoundTouch", "SeekWindowMs", st.seekWindowMs, 28, 0, 100);
+    io.numberIn("SoundTouch", "OverlapMs", st.overlapMs, 8, 0, 50);
+    io.flag("SoundTouch", "PreventClick", st.preventClick, false);
+    io.numberIn("SoundTouch", "Algorithm", st.algorithm, 1, 0, 2);
+
+    io.flag("Speedy", "NonlinearSpeedup", s.speedy.nonlinearSpeedup, true);
+    io.numberIn("Signalsmith", "Preset", s.signalsmith.preset, 0, 0, 1);
+    io.numberIn("Signalsmith", "TonalityLimit", s.signalsmith.tonalityLimit, 0, 0, 20000);
+
+    auto& e = s.effects;
+    io.numberIn("Effects", "ReverbAlgorithm", e.reverbAlgorithm, 0, 0, 3);
+    for (int i = 0; i < kStreamEffectCount; ++i) io.flag("Effects", kStreamEffectKeys[i], e.streamEnabled(i), i == 0);
+    io.number("Effects", "CurrentEffect", e.currentEffect, 0);  // checked by readSettings
+    io.choice("Effects", "RateStepMode", e.rateStepMode, 0, 0, 1);
+
+    io.text("MIDI", "SoundFont", s.midi.soundFont, "", kPathChars);
+    io.numberIn("MIDI", "MaxVoices", s.midi.maxVoices, 128, 1, 1000);
+    io.flag("MIDI", "SincInterp", s.midi.sincInterp, false);
+
+    // YtdlpPath is found afresh at every start, never taken from the file; the updater writes
+    // YtdlpVersion itself.
+    io.savedOnly("YouTube", "YtdlpPath", s.youTube.ytdlpPath);
+    io.flag("YouTube", "VideoMode", s.youTube.videoMode, false);
+    io.loadedOnly("YouTube", "YtdlpVersion", s.youTube.ytdlpVersion, "", kYtdlpVersionChars);
+
+    io.text("Downloads", "Path", s.downloads.path, "", kPathChars);
+    io.flag("Downloads", "OrganizeByFeed", s.downloads.organizeByFeed, false);
+
+    io.text("Recording", "Path", s.recording.path, "", kPathChars);
+    io.text("Recording", "Template", s.recording.templateText, "%Y-%m-%d_%H-%M-%S", kTemplateChars);
+    io.numberIn("Recording", "Format", s.recording.format, 0, 0, 3);
+    io.number("Recording", "Bitrate", s.recording.bitrate, 192);
+
+    io.flag("Speech", "TrackChange", s.speech.trackChange, false);
+    io.flag("Speech", "Volume", s.speech.volume, true);
+    io.flag("Speech", "Effect", s.speech.effect, true);
+
+    auto& m = s.movement;
+    for (int i = 0; i < kSeekUnitCount; ++i) io.flag("Movement", kSeekUnitKeys[i], m.seekUnit(i), i == 1);
+    io.flag("Movement", "ChapterSeek", m.chapterSeek, true);
+    io.number("Movement", "CurrentSeek", m.currentSeek, 1);  // checked by readSettings
+
+    io.flag("Video", "HardwareDecoding", s.video.hardwareDecoding, true);
+    io.text("Video", "VideoOutput", s.video.videoOutput, "gpu", kVideoOutputChars);
+}
+
+// The first of the `count` flags that is set, else `fallback`; `current` when it names a set
+// flag already.
+template <typename Flag>
+int enabledOr(int current, int count, int fallback, Flag isSet) {
+    if (current >= 0 && current < count && isSet(current)) return current;
+    for (int i = 0; i < count; ++i)
+        if (isSet(i)) return i;
+    return fallback;
+}
+
 // "Track<n>" in the canonical decimal form the writer uses; -1 for any other name.
 int trackNumber(const std::string& key) {
     constexpr std::string_view prefix = "track";
@@ -177,110 +335,13 @@ std::string locateSettingsFile() {
 // ---- Reading ----
 
 void readSettings(const IniFile& f, Settings& s) {
-    Settings::Playback& p = s.playback;
-    p.deviceName = f.getString("Playback", "DeviceName", "", kDeviceNameChars);
-    p.rewindOnPauseMs = std::max(0, f.getInt("Playback", "RewindOnPauseMs", 0));
-    p.allowAmplify = readBool(f, "Playback", "AllowAmplify", false);
-    p.rememberState = readBool(f, "Playback", "RememberState", false);
-    p.rememberPosMinutes = f.getInt("Playback", "RememberPosMinutes", 0);
-    p.bringToFront = readBool(f, "Playback", "BringToFront", true);
-    p.minimizeToTray = readBool(f, "Playback", "MinimizeToTray", true);
-    p.loadFolder = readBool(f, "Playback", "LoadFolder", false);
-    p.registerFileTypes = readBool(f, "Playback", "RegisterFileTypes", false);
-    p.volumeStep = std::clamp(f.getInt("Playback", "VolumeStep", 2) / 100.0f, 0.01f, 0.25f);
-    p.showTitleInWindow = readBool(f, "Playback", "ShowTitleInWindow", true);
-    // After AllowAmplify, which sets the maximum.
-    p.volume = std::clamp(f.getInt("Playback", "Volume", 100) / 100.0f, 0.0f, p.allowAmplify ? 4.0f : 1.0f);
-    p.pitch = std::clamp(readFloat(f, "Playback", "Pitch", "0"), -12.0f, 12.0f);
-    p.tempo = std::clamp(readFloat(f, "Playback", "Tempo", "0"), -75.0f, 200.0f);
-    p.rate = std::clamp(readFloat(f, "Playback", "Rate", "1.0"), 0.25f, 4.0f);
-    p.shuffle = readBool(f, "Playback", "Shuffle", false);
-    p.autoAdvance = readBool(f, "Playback", "AutoAdvance", true);
-    p.repeatMode = readInRange(f, "Playback", "RepeatMode", 0, 0, 2);
-    p.playlistFollow = readBool(f, "Playback", "PlaylistFollow", true);
-    p.checkForUpdates = readBool(f, "Playback", "CheckForUpdates", true);
-    p.allowMultipleInstances = readBool(f, "Playback", "AllowMultipleInstances", false);
-
-    Settings::Advanced& a = s.advanced;
-    a.bufferSize = readClamped(f, "Advanced", "BufferSize", 500, 100, 5000);
-    a.updatePeriod = readClamped(f, "Advanced", "UpdatePeriod", 100, 5, 500);
-    a.tempoAlgorithm = readInRange(f, "Advanced", "TempoAlgorithm", 0, 0, 2);
-    a.legacyVolume = readBool(f, "Advanced", "LegacyVolume", false);
-    a.disableBatchDelay = readBool(f, "Advanced", "DisableBatchDelay", false);
-    a.eqBassFreq = readFloat(f, "Advanced", "EQBassFreq", "50");
-    a.eqMidFreq = readFloat(f, "Advanced", "EQMidFreq", "1000");
-    a.eqTrebleFreq = readFloat(f, "Advanced", "EQTrebleFreq", "12000");
-
-    Settings::SoundTouch& st = s.soundTouch;
-    st.antiAliasFilter = readBool(f, "SoundTouch", "AntiAliasFilter", true);
-    st.aaFilterLength = readClamped(f, "SoundTouch", "AAFilterLength", 32, 8, 128);
-    st.quickAlgorithm = readBool(f, "SoundTouch", "QuickAlgorithm", false);
-    st.sequenceMs = readClamped(f, "SoundTouch", "SequenceMs", 82, 0, 200);
-    st.seekWindowMs = readClamped(f, "SoundTouch", "SeekWindowMs", 28, 0, 100);
-    st.overlapMs = readClamped(f, "SoundTouch", "OverlapMs", 8, 0, 50);
-    st.preventClick = readBool(f, "SoundTouch", "PreventClick", false);
-    st.algorithm = readClamped(f, "SoundTouch", "Algorithm", 1, 0, 2);
-
-    s.speedy.nonlinearSpeedup = readBool(f, "Speedy", "NonlinearSpeedup", true);
-    s.signalsmith.preset = readClamped(f, "Signalsmith", "Preset", 0, 0, 1);
-    s.signalsmith.tonalityLimit = readClamped(f, "Signalsmith", "TonalityLimit", 0, 0, 20000);
-
-    Settings::Effects& e = s.effects;
-    e.reverbAlgorithm = readClamped(f, "Effects", "ReverbAlgorithm", 0, 0, 3);
-    for (int i = 0; i < kStreamEffectCount; ++i)
-        e.streamEnabled(i) = readBool(f, "Effects", kStreamEffectKeys[i], i == 0);
-    // After the four flags: the stored effect must be one in the cycle.
-    e.currentEffect = f.getInt("Effects", "CurrentEffect", 0);
-    if (e.currentEffect < 0 || e.currentEffect >= kStreamEffectCount || !e.streamEnabled(e.currentEffect)) {
-        e.currentEffect = 0;
-        for (int i = 0; i < kStreamEffectCount; ++i) {
-            if (e.streamEnabled(i)) {
-                e.currentEffect = i;
-                break;
-            }
-        }
-    }
-    e.rateStepMode = readInRange(f, "Effects", "RateStepMode", 0, 0, 1);
-
-    s.midi.soundFont = f.getString("MIDI", "SoundFont", "", kPathChars);
-    s.midi.maxVoices = readClamped(f, "MIDI", "MaxVoices", 128, 1, 1000);
-    s.midi.sincInterp = readBool(f, "MIDI", "SincInterp", false);
-
-    // YtdlpPath is found afresh at every start, never taken from the file; ApiKey is handled
-    // by loadSettings (Secret Service).
-    s.youTube.videoMode = readBool(f, "YouTube", "VideoMode", false);
-    s.youTube.ytdlpVersion = f.getString("YouTube", "YtdlpVersion", "", kYtdlpVersionChars);
-
-    s.downloads.path = f.getString("Downloads", "Path", "", kPathChars);
-    s.downloads.organizeByFeed = readBool(f, "Downloads", "OrganizeByFeed", false);
-
-    s.recording.path = f.getString("Recording", "Path", "", kPathChars);
-    s.recording.templateText = f.getString("Recording", "Template", "%Y-%m-%d_%H-%M-%S", kTemplateChars);
-    s.recording.format = readClamped(f, "Recording", "Format", 0, 0, 3);
-    s.recording.bitrate = f.getInt("Recording", "Bitrate", 192);
-
-    s.speech.trackChange = readBool(f, "Speech", "TrackChange", false);
-    s.speech.volume = readBool(f, "Speech", "Volume", true);
-    s.speech.effect = readBool(f, "Speech", "Effect", true);
-
-    Settings::Movement& m = s.movement;
-    for (int i = 0; i < kSeekUnitCount; ++i) m.seekUnit(i) = readBool(f, "Movement", kSeekUnitKeys[i], i == 1);
-    m.chapterSeek = readBool(f, "Movement", "ChapterSeek", true);
-    // After the twelve flags: the stored unit must be an enabled row (never the chapter).
-    m.currentSeek = f.getInt("Movement", "CurrentSeek", 1);
-    if (m.currentSeek < 0 || m.currentSeek >= kSeekUnitCount || !m.seekUnit(m.currentSeek)) {
-        m.currentSeek = 1;
-        for (int i = 0; i < kSeekUnitCount; ++i) {
-            if (m.seekUnit(i)) {
-                m.currentSeek = i;
-                break;
-            }
-        }
-    }
-
-    s.video.hardwareDecoding = readBool(f, "Video", "HardwareDecoding", true);
-    s.video.videoOutput = f.getString("Video", "VideoOutput", "gpu", kVideoOutputChars);
-
+    walkSettings(s, Reader(f));
+    // The stored effect and seek unit must be ones the flags read before them enable (the seek
+    // unit never the chapter).
+    s.effects.currentEffect = enabledOr(s.effects.currentEffect, kStreamEffectCount, 0,
+                                        [&](int i) { return s.effects.streamEnabled(i); });
+    s.movement.currentSeek = enabledOr(s.movement.currentSeek, kSeekUnitCount, 1,
+                                       [&](int i) { return s.movement.seekUnit(i); });
     s.general.language = f.getString("General", "Language", "", kLanguageChars);
 }
 
@@ -304,92 +365,14 @@ void readEffectSettings(const IniFile& f, Settings& s) {
 // ---- Writing ----
 
 void writeSettings(const Settings& s, IniFile& f, bool withEffectHalf) {
-    const Settings::Playback& p = s.playback;
-    f.set("Playback", "DeviceName", p.deviceName);
-    f.setInt("Playback", "RewindOnPauseMs", p.rewindOnPauseMs);
-    f.setBool("Playback", "AllowAmplify", p.allowAmplify);
-    f.setBool("Playback", "RememberState", p.rememberState);
-    f.setInt("Playback", "RememberPosMinutes", p.rememberPosMinutes);
-    f.setBool("Playback", "BringToFront", p.bringToFront);
-    f.setBool("Playback", "MinimizeToTray", p.minimizeToTray);
-    f.setBool("Playback", "LoadFolder", p.loadFolder);
-    f.setBool("Playback", "RegisterFileTypes", p.registerFileTypes);
-    f.setInt("Playback", "VolumeStep", percent(p.volumeStep));
-    f.setBool("Playback", "ShowTitleInWindow", p.showTitleInWindow);
-    f.setInt("Playback", "Volume", percent(p.volume));
-    f.setDouble("Playback", "Pitch", p.pitch, 1);
-    f.setDouble("Playback", "Tempo", p.tempo, 1);
-    f.setDouble("Playback", "Rate", p.rate, 2);
-    f.setBool("Playback", "Shuffle", p.shuffle);
-    f.setBool("Playback", "AutoAdvance", p.autoAdvance);
-    f.setInt("Playback", "RepeatMode", p.repeatMode);
-    f.setBool("Playback", "PlaylistFollow", p.playlistFollow);
-    f.setBool("Playback", "CheckForUpdates", p.checkForUpdates);
-    f.setBool("Playback", "AllowMultipleInstances", p.allowMultipleInstances);
-
-    const Settings::Advanced& a = s.advanced;
-    f.setInt("Advanced", "BufferSize", a.bufferSize);
-    f.setInt("Advanced", "UpdatePeriod", a.updatePeriod);
-    f.setInt("Advanced", "TempoAlgorithm", a.tempoAlgorithm);
-    f.setBool("Advanced", "LegacyVolume", a.legacyVolume);
-    f.setBool("Advanced", "DisableBatchDelay", a.disableBatchDelay);
-    f.setDouble("Advanced", "EQBassFreq", a.eqBassFreq, 1);
-    f.setDouble("Advanced", "EQMidFreq", a.eqMidFreq, 1);
-    f.setDouble("Advanced", "EQTrebleFreq", a.eqTrebleFreq, 1);
-
-    const Settings::SoundTouch& st = s.soundTouch;
-    f.setBool("SoundTouch", "AntiAliasFilter", st.antiAliasFilter);
-    f.setInt("SoundTouch", "AAFilterLength", st.aaFilterLength);
-    f.setBool("SoundTouch", "QuickAlgorithm", st.quickAlgorithm);
-    f.setInt("SoundTouch", "SequenceMs", st.sequenceMs);
-    f.setInt("SoundTouch", "SeekWindowMs", st.seekWindowMs);
-    f.setInt("SoundTouch", "OverlapMs", st.overlapMs);
-    f.setBool("SoundTouch", "PreventClick", st.preventClick);
-    f.setInt("SoundTouch", "Algorithm", st.algorithm);
-
-    f.setBool("Speedy", "NonlinearSpeedup", s.speedy.nonlinearSpeedup);
-    f.setInt("Signalsmith", "Preset", s.signalsmith.preset);
-    f.setInt("Signalsmith", "TonalityLimit", s.signalsmith.tonalityLimit);
-
-    const Settings::Effects& e = s.effects;
-    f.setInt("Effects", "ReverbAlgorithm", e.reverbAlgorithm);
-    for (int i = 0; i < kStreamEffectCount; ++i) f.setBool("Effects", kStreamEffectKeys[i], e.streamEnabled(i));
-    f.setInt("Effects", "CurrentEffect", e.currentEffect);
-    f.setInt("Effects", "RateStepMode", e.rateStepMode);
-
-    f.set("MIDI", "SoundFont", s.midi.soundFont);
-    f.setInt("MIDI", "MaxVoices", s.midi.maxVoices);
-    f.setBool("MIDI", "SincInterp", s.midi.sincInterp);
-
-    f.set("YouTube", "YtdlpPath", s.youTube.ytdlpPath);
-    f.setBool("YouTube", "VideoMode", s.youTube.videoMode);
-
-    f.set("Downloads", "Path", s.downloads.path);
-    f.setBool("Downloads", "OrganizeByFeed", s.downloads.organizeByFeed);
-
-    f.set("Recording", "Path", s.recording.path);
-    f.set("Recording", "Template", s.recording.templateText);
-    f.setInt("Recording", "Format", s.recording.format);
-    f.setInt("Recording", "Bitrate", s.recording.bitrate);
-
-    f.setBool("Speech", "TrackChange", s.speech.trackChange);
-    f.setBool("Speech", "Volume", s.speech.volume);
-    f.setBool("Speech", "Effect", s.speech.effect);
-
-    for (int i = 0; i < kSeekUnitCount; ++i) f.setBool("Movement", kSeekUnitKeys[i], s.movement.seekUnit(i));
-    f.setBool("Movement", "ChapterSeek", s.movement.chapterSeek);
-    f.setInt("Movement", "CurrentSeek", s.movement.currentSeek);
-
-    f.setBool("Video", "HardwareDecoding", s.video.hardwareDecoding);
-    f.set("Video", "VideoOutput", s.video.videoOutput);
-
+    walkSettings(s, Writer(f));
     const std::string& lang = s.general.language;
     f.set("General", "Language", lang.empty() ? "" : (lang == "fr" ? "fr" : "en"));
 
     if (!withEffectHalf) return;
 
     for (int i = 0; i < kDspEffectCount; ++i) {
-        const bool on = i == 0 ? e.reverbAlgorithm > 0 : s.dspEffects.byGroup(i);
+        const bool on = i == 0 ? s.effects.reverbAlgorithm > 0 : s.dspEffects.byGroup(i);
         f.setBool("DSPEffects", kDspEffectKeys[i], on);
     }
     f.set("DSPEffects", "ConvolutionIR", s.dspEffects.convolutionIR);
