@@ -1,6 +1,6 @@
-// Remembered positions and bookmarks, driven through the real window with keys: what a
-// listener of long recordings does, checked by what is spoken, where playback is and what the
-// database file holds.
+// Remembered positions, bookmarks and the song history, driven through the real window with
+// keys: what a listener of long recordings and of radio does, checked by what is spoken, where
+// playback is and what the database file holds.
 #include "app_session.h"
 
 #include "engine/playback_engine.h"

@@ -86,18 +86,18 @@ QWidget* AppSession::focusOf(QWidget* modal) {
 
 void AppSession::whenModalOpens(std::function<void(QWidget*)> answer) {
     pendingAnswers_.push_back(std::move(answer));
-    answerNextModal();
+    watchModals();
 }
 
 void AppSession::closeEveryMessageBox() {
     answerEveryMessageBox_ = true;
-    answerNextModal();
+    watchModals();
 }
 
 // One timer watches for modal widgets for the whole test. Each new one is answered once, from
 // a zero-time timer of its own, so that a dialog which the answer opens in turn is seen by the
 // watcher too. One that is still open a while after its answer is closed, as a failure.
-void AppSession::answerNextModal() {
+void AppSession::watchModals() {
     if (modalPoll_) return;
     modalPoll_ = new QTimer;
     auto answered = std::make_shared<QPointer<QWidget>>();
@@ -162,16 +162,6 @@ void AppSession::flushSpeech() {
     }));
 }
 
-uid_t unprivilegedUid() {
-    const passwd* pw = getpwnam("nobody");
-    return pw ? pw->pw_uid : 65534;
-}
-
-gid_t unprivilegedGid() {
-    const passwd* pw = getpwnam("nobody");
-    return pw ? pw->pw_gid : 65534;
-}
-
 int runTestAsUnprivileged(const std::string& testName, const std::vector<std::string>& env) {
     char self[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -189,8 +179,9 @@ int runTestAsUnprivileged(const std::string& testName, const std::vector<std::st
     std::string filter = "--gtest_filter=" + testName;
     char* argv[] = {self, filter.data(), nullptr};
     const bool drop = geteuid() == 0;
-    const uid_t uid = unprivilegedUid();
-    const gid_t gid = unprivilegedGid();
+    const passwd* nobody = getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody ? nobody->pw_gid : 65534;
 
     const pid_t pid = fork();
     if (pid < 0) return -1;

@@ -48,14 +48,14 @@ protected:
     // Waits for `text` among the announcements from `mark` on.
     bool waitForSpeechAfter(std::size_t mark, const std::string& text, double seconds = 10.0);
     int timesSpoken(const std::string& text) const;
-    // Presses Ctrl+Shift+T (speak total) and waits for it to be spoken: everything said before
-    // it has been said by then, so a missing announcement can be checked without waiting.
+    // Presses 0 (speak the file name) and waits for it to be spoken: everything said before it
+    // has been said by then, so a missing announcement can be checked without waiting.
     void flushSpeech();
 
     bool stillInModal() const { return QApplication::activeModalWidget() != nullptr; }
 
 private:
-    void answerNextModal();
+    void watchModals();
 
     std::vector<std::function<void(QWidget*)>> pendingAnswers_;
     bool answerEveryMessageBox_ = false;
@@ -66,9 +66,5 @@ private:
 // added, as the user "nobody" when this process is root. Returns the child's exit status
 // (0 when the test passed), or -1 when it could not be started.
 int runTestAsUnprivileged(const std::string& testName, const std::vector<std::string>& env);
-
-// The user id the child of runTestAsUnprivileged runs as (for preparing files it may use).
-uid_t unprivilegedUid();
-gid_t unprivilegedGid();
 
 }  // namespace apptest
