@@ -9,10 +9,12 @@
 #include <cmath>
 #include <fcntl.h>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -29,16 +31,19 @@ std::string_view trim(std::string_view s) {
     return s.substr(b, e - b + 1);
 }
 
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool equalsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
     return true;
+}
+
+std::string lowered(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = lowerAscii(c);
+    return out;
 }
 
 bool isQuote(char c) { return c == '"' || c == '\''; }
@@ -278,19 +283,32 @@ bool IniFile::hasKey(std::string_view section, std::string_view key) const {
 
 bool IniFile::hasSection(std::string_view section) const { return findSection(section) != nullptr; }
 
-std::vector<std::string> IniFile::keys(std::string_view section) const {
-    std::vector<std::string> out;
-    const Section* s = findSection(section);
-    if (!s) return out;
-    for (const Line& l : s->lines) {
-        if (l.key.empty()) continue;
-        const bool seen = std::any_of(out.begin(), out.end(), [&](const std::string& k) { return equalsNoCase(k, l.key); });
-        if (!seen) out.push_back(l.key);
-    }
+std::vector<const IniFile::Line*> IniFile::firstKeyLines(const Section& s) {
+    std::vector<const Line*> out;
+    std::unordered_set<std::string> seen;
+    for (const Line& l : s.lines)
+        if (!l.key.empty() && seen.insert(lowered(l.key)).second) out.push_back(&l);
     return out;
 }
 
-void IniFile::set(std::string_view section, std::string_view key, std::string_view value) {
+std::vector<std::string> IniFile::keys(std::string_view section) const {
+    std::vector<std::string> out;
+    if (const Section* s = findSection(section))
+        for (const Line* l : firstKeyLines(*s)) out.push_back(l->key);
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> IniFile::entries(std::string_view section,
+                                                                  std::size_t maxChars) const {
+    std::vector<std::pair<std::string, std::string>> out;
+    const Section* s = findSection(section);
+    if (!s) return out;
+    const std::size_t keep = maxChars > 0 ? maxChars - 1 : 0;
+    for (const Line* l : firstKeyLines(*s)) out.emplace_back(l->key, cutChars(valueOf(l->text), keep));
+    return out;
+}
+
+IniFile::Line IniFile::keyLine(std::string_view key, std::string_view value) {
     std::string v(value);
     std::replace(v.begin(), v.end(), '\r', ' ');
     std::replace(v.begin(), v.end(), '\n', ' ');
@@ -298,20 +316,25 @@ void IniFile::set(std::string_view section, std::string_view key, std::string_vi
                                             kBlanks.find(v.back()) != std::string_view::npos ||
                                             (v.size() >= 2 && isQuote(v.front()) && v.back() == v.front()));
     if (needsQuotes) v = '"' + v + '"';
-    const std::string text = std::string(key) + "=" + v;
+    return Line{std::string(key) + "=" + v, std::string(key)};
+}
 
-    Section* s = findSection(section);
-    if (!s) {
-        sections_.push_back(Section{"[" + std::string(section) + "]", std::string(section), {}});
-        s = &sections_.back();
-    }
-    if (Line* l = findLine(*s, key)) {
-        l->text = text;
+IniFile::Section& IniFile::findOrAddSection(std::string_view name) {
+    if (Section* s = findSection(name)) return *s;
+    sections_.push_back(Section{"[" + std::string(name) + "]", std::string(name), {}});
+    return sections_.back();
+}
+
+void IniFile::set(std::string_view section, std::string_view key, std::string_view value) {
+    Line line = keyLine(key, value);
+    Section& s = findOrAddSection(section);
+    if (Line* l = findLine(s, key)) {
+        l->text = std::move(line.text);
         return;
     }
     // After the last key line, so trailing blank lines and comments keep separating sections.
-    auto lastKey = std::find_if(s->lines.rbegin(), s->lines.rend(), [](const Line& l) { return !l.key.empty(); });
-    s->lines.insert(lastKey.base(), Line{text, std::string(key)});
+    auto lastKey = std::find_if(s.lines.rbegin(), s.lines.rend(), [](const Line& l) { return !l.key.empty(); });
+    s.lines.insert(lastKey.base(), std::move(line));
 }
 
 void IniFile::setInt(std::string_view section, std::string_view key, int value) {
@@ -336,6 +359,18 @@ void IniFile::clearSection(std::string_view section) {
     Section* s = findSection(section);
     if (!s) return;
     std::erase_if(s->lines, [](const Line& l) { return !l.key.empty(); });
+}
+
+void IniFile::replaceKeys(std::string_view section,
+                          const std::vector<std::pair<std::string, std::string>>& entries) {
+    clearSection(section);
+    if (entries.empty()) return;
+    Section& s = findOrAddSection(section);
+    std::vector<Line> lines;
+    lines.reserve(entries.size() + s.lines.size());
+    for (const auto& [key, value] : entries) lines.push_back(keyLine(key, value));
+    std::move(s.lines.begin(), s.lines.end(), std::back_inserter(lines));
+    s.lines = std::move(lines);
 }
 
 void IniFile::removeSection(std::string_view section) {

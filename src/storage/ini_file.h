@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace storage {
@@ -60,6 +61,9 @@ public:
     bool hasSection(std::string_view section) const;
     // Key names of a section in file order (first occurrences only), as written in the file.
     std::vector<std::string> keys(std::string_view section) const;
+    // The keys of a section with their values as getString reads them, in file order (first
+    // occurrences only): one pass over the section, for sections of thousands of keys.
+    std::vector<std::pair<std::string, std::string>> entries(std::string_view section, std::size_t maxChars) const;
 
     // Sets a key, in place when it exists, else appended after the section's last key line;
     // a missing section is appended at the end. The value is stored so that get() returns it
@@ -75,6 +79,10 @@ public:
     void removeKey(std::string_view section, std::string_view key);
     // Removes every key line of the section, keeping its header (and its comments).
     void clearSection(std::string_view section);
+    // clearSection, then set() for each entry in order (the names must differ), in one pass
+    // over the section: the entries come first in the section, before its comments. Nothing
+    // is created for no entries.
+    void replaceKeys(std::string_view section, const std::vector<std::pair<std::string, std::string>>& entries);
     void removeSection(std::string_view section);
 
 private:
@@ -92,6 +100,11 @@ private:
     const Section* findSection(std::string_view name) const;
     static Line* findLine(Section& s, std::string_view key);
     static const Line* findLine(const Section& s, std::string_view key);
+    // The first occurrence of each key of the section, in file order.
+    static std::vector<const Line*> firstKeyLines(const Section& s);
+    // The line set() writes for `key` = `value`.
+    static Line keyLine(std::string_view key, std::string_view value);
+    Section& findOrAddSection(std::string_view name);
 
     std::vector<Section> sections_ = std::vector<Section>(1);  // [0]: lines before any section
     std::string eol_ = "\n";

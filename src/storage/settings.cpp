@@ -439,8 +439,8 @@ bool saveSettings() {
 bool savePlaybackState(const std::vector<std::string>& items, int currentIndex, double position) {
     const bool remember = record.playback.rememberState;
     return editSettingsFile([&](IniFile& f) {
-        f.clearSection("Playlist");
         if (!remember) {
+            f.clearSection("Playlist");
             f.set("State", "LastFile", "");
             f.setDouble("State", "LastPosition", 0.0, 2);
             f.setInt("State", "TrackCount", 0);
@@ -449,7 +449,10 @@ bool savePlaybackState(const std::vector<std::string>& items, int currentIndex, 
         }
         const int count = static_cast<int>(items.size());
         f.setInt("State", "TrackCount", count);
-        for (int i = 0; i < count; ++i) f.set("Playlist", "Track" + std::to_string(i), items[i]);
+        std::vector<std::pair<std::string, std::string>> tracks;
+        tracks.reserve(items.size());
+        for (int i = 0; i < count; ++i) tracks.emplace_back("Track" + std::to_string(i), items[i]);
+        f.replaceKeys("Playlist", tracks);
         f.setInt("State", "CurrentTrack", currentIndex);
         const bool valid = currentIndex >= 0 && currentIndex < count;
         f.set("State", "LastFile", valid ? items[currentIndex] : "");
@@ -470,11 +473,9 @@ std::optional<SavedPlayback> restorePlaybackState() {
     // Every non-empty "Track<n>" below TrackCount, in number order. Walking the keys present
     // (rather than counting up to TrackCount) keeps a huge stored count cheap.
     std::map<int, std::string> tracks;
-    for (const std::string& key : f.keys("Playlist")) {
+    for (auto& [key, item] : f.entries("Playlist", kPathChars)) {
         const int n = trackNumber(key);
-        if (n < 0 || n >= trackCount) continue;
-        std::string item = f.getString("Playlist", key, "", kPathChars);
-        if (!item.empty()) tracks.emplace(n, std::move(item));
+        if (n >= 0 && n < trackCount && !item.empty()) tracks.emplace(n, std::move(item));
     }
 
     SavedPlayback saved;

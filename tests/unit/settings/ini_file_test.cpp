@@ -184,6 +184,34 @@ TEST(IniFile, RemoveAndClear) {
     EXPECT_EQ(f.serialize(), "[A]\n;c\n");
 }
 
+// The one-pass forms used for the queue (thousands of keys) give what the key-by-key calls give.
+TEST(IniFile, WholeSectionFormsMatchKeyByKeyCalls) {
+    const std::vector<std::pair<std::string, std::string>> tracks = {
+        {"Track0", "/a b.mp3"}, {"Track1", " spaced "}, {"Track2", "line\nbreak"}, {"Track3", ""}};
+    for (const char* text : {"[Playlist]\n; kept\nTrack0=/old\ntrack0=/dup\n\n[State]\nx=1\n", "[State]\nx=1\n", ""}) {
+        SCOPED_TRACE(text);
+        IniFile byKey = IniFile::parse(text);
+        byKey.clearSection("Playlist");
+        for (const auto& [key, value] : tracks) byKey.set("Playlist", key, value);
+        IniFile whole = IniFile::parse(text);
+        whole.replaceKeys("Playlist", tracks);
+        EXPECT_EQ(whole.serialize(), byKey.serialize());
+
+        IniFile emptied = IniFile::parse(text);
+        emptied.replaceKeys("Playlist", {});
+        IniFile cleared = IniFile::parse(text);
+        cleared.clearSection("Playlist");
+        EXPECT_EQ(emptied.serialize(), cleared.serialize());
+    }
+
+    const IniFile f = IniFile::parse("[P]\n;c\nA=1\nb=\"  two \"\na=dup\nlong=\xC3\xA9\xC3\xA9\xC3\xA9\n[Q]\nz=0\n");
+    std::vector<std::pair<std::string, std::string>> byKey;
+    for (const std::string& key : f.keys("P")) byKey.emplace_back(key, f.getString("P", key, "", 3));
+    EXPECT_EQ(f.entries("P", 3), byKey);
+    EXPECT_EQ(byKey.size(), 3u);
+    EXPECT_TRUE(f.entries("missing", 3).empty());
+}
+
 TEST(IniFile, LoadReportsMissingAndUnreadable) {
     TempDir dir;
     IniFile::LoadStatus status;
