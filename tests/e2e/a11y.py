@@ -188,7 +188,7 @@ class FocusWatch:
     EVENT = "object:state-changed:focused"
 
     def __init__(self):
-        self.gained = []  # (role, name) in order
+        self.gained = []  # (role, name, accessible) in order
         pyatspi.Registry.registerEventListener(self._on_event, self.EVENT)
 
     def close(self):
@@ -196,7 +196,7 @@ class FocusWatch:
 
     def _on_event(self, event):
         if event.detail1:
-            self.gained.append((_role(event.source), _name(event.source)))
+            self.gained.append((_role(event.source), _name(event.source), event.source))
 
     def pump(self):
         context = GLib.MainContext.default()
@@ -209,7 +209,7 @@ class FocusWatch:
 
     def wait_for(self, role, name=None, timeout=DEFAULT_TIMEOUT):
         """Waits until an object with `role` (and `name`, when given; a callable name is a
-        test on the name) has gained the focus since the last clear(); returns its name."""
+        test on the name) has gained the focus since the last clear(); returns the object."""
         def matches(entry):
             if entry[0] != role:
                 return False
@@ -220,10 +220,11 @@ class FocusWatch:
             self.pump()
             for entry in self.gained:
                 if matches(entry):
-                    return entry[1]
+                    return entry[2]
             if time.monotonic() > deadline:
+                went = [entry[:2] for entry in self.gained]
                 raise TimeoutError(f"no {role} named {name!r} took the focus after {timeout} s "
-                                   f"(focus went to: {self.gained})")
+                                   f"(focus went to: {went})")
             time.sleep(0.02)
 
 

@@ -211,26 +211,42 @@ def main(program):
                       f"median {median:.1f} ms, worst {worst:.1f} ms")
             attempt("key press to speech log measured", report_latency)
 
-            # Popup menus announce an active item.
+            # Popup menus announce an active item. Alt is held until the menu is up, as a hand
+            # holds it: let go in the same instant as the letter, Qt may handle both at once
+            # and take the release for a lone Alt, which closes the menus again.
             focus.clear()
-            a11y.send_keys(TITLE, "alt+p")
-            attempt("Alt+P opens Playback with 'Play' focused",
-                    lambda: focus.wait_for("menu item", "Play\tX"))
+            a11y.send_keys(TITLE)
+            a11y._xdotool("keydown", "alt")
+            try:
+                a11y._xdotool("key", "p")
+                attempt("Alt+P opens Playback with 'Play' focused",
+                        lambda: focus.wait_for("menu item", "Play\tX"))
+            finally:
+                a11y._xdotool("keyup", "alt")
+            # One Escape at a time: a key pressed while the popup still holds the keyboard
+            # goes to the popup, and is lost when it closes.
             focus.clear()
-            a11y._xdotool("key", "Escape", "Escape")
-            attempt("closing the menu gives the focus back to the window",
+            a11y._xdotool("key", "Escape")
+            attempt("Escape closes the menu, the focus on its title",
+                    lambda: focus.wait_for("menu item", "Playback"))
+            focus.clear()
+            a11y._xdotool("key", "Escape")
+            attempt("a second Escape gives the focus back to the window",
                     lambda: focus.wait_for("filler", "Vireon"))
             focus.clear()
             a11y.send_keys(TITLE, "a")
-            attempt("A opens the output device popup with an item focused",
-                    lambda: focus.wait_for("menu item", lambda n: n != ""))
-            a11y._xdotool("key", "Escape")
+            device = []
+            if attempt("A opens the output device popup with an item focused",
+                       lambda: device.append(focus.wait_for("menu item", lambda n: n != ""))):
+                a11y._xdotool("key", "Escape")
+                attempt("Escape closes the device popup",
+                        lambda: a11y.wait_until(lambda: not a11y.showing(device[0]), "closed"))
 
             # Jump to Time: a labelled, focused edit; the position moves. Paused first, so
             # the time part can only reach 0:10 through the jump.
             a11y.send_keys(TITLE, "space")
-            attempt("Space pauses", lambda: wait_status(app, 2, lambda s: s.startswith("Paused"),
-                                                        "Paused"))
+            paused = attempt("Space pauses", lambda: wait_status(
+                app, 2, lambda s: s.startswith("Paused"), "Paused"))
             focus.clear()
             a11y.send_keys(TITLE, "j")
             if attempt("J focuses the Jump to Time edit",
@@ -244,13 +260,15 @@ def main(program):
                 a11y._xdotool("key", "ctrl+a")
                 a11y._xdotool("type", "0:10")
                 a11y._xdotool("key", "Return")
-                attempt("the time part moves to 0:10",
-                        lambda: wait_status(app, 0, lambda s: s == "0:10 / 0:20", "0:10"))
+                if paused:
+                    attempt("the time part moves to 0:10",
+                            lambda: wait_status(app, 0, lambda s: s == "0:10 / 0:20", "0:10"))
                 attempt("after Jump to Time the focus is back on the window",
                         lambda: focus.wait_for("filler", "Vireon"))
-            a11y.send_keys(TITLE, "space")
-            attempt("Space resumes", lambda: wait_status(app, 2, lambda s: s.startswith("Playing"),
-                                                         "Playing"))
+            if paused:
+                a11y.send_keys(TITLE, "space")
+                attempt("Space resumes", lambda: wait_status(
+                    app, 2, lambda s: s.startswith("Playing"), "Playing"))
 
             # Open URL and the Tag window: labelled, focused, and the focus comes back.
             for keys, prompt, what in [("ctrl+u", lambda n: n == URL_PROMPT, "Open URL"),
