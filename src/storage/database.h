@@ -135,7 +135,9 @@ bool SetEventTime(int id, std::int64_t time);
 // "[On] name - Play @ 2024-05-01 07:30 (Weekdays) [30 min]", local time, never translated.
 std::string eventLabel(const ScheduledEvent& event);
 
-// Song history: the newest 100 titles; a title equal to the newest one is not added again.
+// Song history: the newest kSongHistoryLimit titles; a title equal to the newest one is not
+// added again.
+constexpr int kSongHistoryLimit = 100;
 void AddSongTitle(const std::string& title);
 std::vector<SongHistoryEntry> ListSongHistory();  // newest first
 void ClearSongHistory();

@@ -10,52 +10,36 @@ namespace db {
 using detail::Statement;
 
 void SavePosition(const std::string& path, double seconds) {
-    Statement st("INSERT OR REPLACE INTO file_positions (path, position, last_updated) VALUES (?, ?, ?);");
-    if (!st.prepared()) return;
-    st.bind(1, path);
-    st.bind(2, seconds);
-    st.bind(3, detail::now());
-    st.run();
+    detail::execute("INSERT OR REPLACE INTO file_positions (path, position, last_updated) VALUES (?, ?, ?);", path,
+                    seconds, detail::now());
 }
 
 double LoadPosition(const std::string& path) {
     Statement st("SELECT position FROM file_positions WHERE path = ?;");
-    if (!st.prepared()) return 0.0;
     st.bind(1, path);
     return st.step() == SQLITE_ROW ? st.real(0) : 0.0;
 }
 
 int AddBookmark(const std::string& path, double seconds) {
-    Statement st("INSERT INTO bookmarks (path, position, created) VALUES (?, ?, ?);");
-    if (!st.prepared()) return -1;
-    st.bind(1, path);
-    st.bind(2, seconds);
-    st.bind(3, detail::now());
-    return detail::insertedId(st);
+    return detail::insertRow("INSERT INTO bookmarks (path, position, created) VALUES (?, ?, ?);", path, seconds,
+                             detail::now());
 }
 
 std::vector<Bookmark> ListBookmarks() {
-    std::vector<Bookmark> list;
     // Newest first; bookmarks made within the same second keep that order through their ids.
-    Statement st("SELECT id, path, position, created FROM bookmarks ORDER BY created DESC, id DESC;");
-    while (st.step() == SQLITE_ROW) {
-        Bookmark b;
-        b.id = st.integer(0);
-        b.path = st.text(1);
-        b.position = st.real(2);
-        b.created = st.integer64(3);
-        b.label = bookmarkLabel(b.path, b.position);
-        list.push_back(std::move(b));
-    }
-    return list;
+    return detail::selectRows("SELECT id, path, position, created FROM bookmarks ORDER BY created DESC, id DESC;",
+                              [](const Statement& st) {
+                                  Bookmark b;
+                                  b.id = st.integer(0);
+                                  b.path = st.text(1);
+                                  b.position = st.real(2);
+                                  b.created = st.integer64(3);
+                                  b.label = bookmarkLabel(b.path, b.position);
+                                  return b;
+                              });
 }
 
-bool DeleteBookmark(int id) {
-    Statement st("DELETE FROM bookmarks WHERE id = ?;");
-    if (!st.prepared()) return false;
-    st.bind(1, id);
-    return st.run();
-}
+bool DeleteBookmark(int id) { return detail::execute("DELETE FROM bookmarks WHERE id = ?;", id); }
 
 std::string bookmarkLabel(const std::string& path, double seconds) {
     const long long s = seconds > 0 ? static_cast<long long>(seconds) : 0;

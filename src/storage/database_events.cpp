@@ -55,73 +55,52 @@ const char* repeatWord(int repeat) {
     return repeat >= 0 && repeat < 6 ? words[repeat] : "Unknown";
 }
 
-bool runWithId(const char* sql, int id) {
-    Statement st(sql);
-    if (!st.prepared()) return false;
-    st.bind(1, id);
-    return st.run();
-}
-
-template <typename Value>
-bool setColumn(const char* sql, int id, Value value) {
-    Statement st(sql);
-    if (!st.prepared()) return false;
-    st.bind(1, value);
-    st.bind(2, id);
-    return st.run();
-}
-
 }  // namespace
 
 int AddEvent(const ScheduledEvent& event) {
     Statement st(
         "INSERT INTO scheduled_events (name, action, source_type, source_path, radio_station_id, scheduled_time, repeat_type, enabled, last_run, duration, stop_action) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?);");
-    if (!st.prepared()) return -1;
     bindEventFields(st, event);
     return detail::insertedId(st);
 }
 
 std::vector<ScheduledEvent> ListEvents() {
-    std::vector<ScheduledEvent> list;
-    Statement st((std::string(kEventColumns) + "ORDER BY scheduled_time ASC;").c_str());
-    while (st.step() == SQLITE_ROW) {
-        list.push_back(readEvent(st));
-        list.back().label = eventLabel(list.back());
-    }
-    return list;
+    return detail::selectRows((std::string(kEventColumns) + "ORDER BY scheduled_time ASC;").c_str(),
+                              [](const Statement& st) {
+                                  ScheduledEvent e = readEvent(st);
+                                  e.label = eventLabel(e);
+                                  return e;
+                              });
 }
 
 std::vector<ScheduledEvent> ListDueEvents() {
-    std::vector<ScheduledEvent> list;
-    Statement st((std::string(kEventColumns) +
-                  "WHERE enabled = 1 AND scheduled_time <= ? AND last_run < scheduled_time ORDER BY scheduled_time ASC;")
-                     .c_str());
-    st.bind(1, detail::now());
-    while (st.step() == SQLITE_ROW) list.push_back(readEvent(st));
-    return list;
+    return detail::selectRows(
+        (std::string(kEventColumns) +
+         "WHERE enabled = 1 AND scheduled_time <= ? AND last_run < scheduled_time ORDER BY scheduled_time ASC;")
+            .c_str(),
+        readEvent, detail::now());
 }
 
 bool UpdateEvent(const ScheduledEvent& event) {
     Statement st(
         "UPDATE scheduled_events SET name = ?, action = ?, source_type = ?, source_path = ?, radio_station_id = ?, scheduled_time = ?, repeat_type = ?, enabled = ?, duration = ?, stop_action = ? WHERE id = ?;");
-    if (!st.prepared()) return false;
     bindEventFields(st, event);
     st.bind(11, event.id);
     return st.run();
 }
 
-bool DeleteEvent(int id) { return runWithId("DELETE FROM scheduled_events WHERE id = ?;", id); }
+bool DeleteEvent(int id) { return detail::execute("DELETE FROM scheduled_events WHERE id = ?;", id); }
 
 bool SetEventEnabled(int id, bool enabled) {
-    return setColumn("UPDATE scheduled_events SET enabled = ? WHERE id = ?;", id, enabled ? 1 : 0);
+    return detail::execute("UPDATE scheduled_events SET enabled = ? WHERE id = ?;", enabled ? 1 : 0, id);
 }
 
 bool SetEventLastRun(int id, std::int64_t time) {
-    return setColumn("UPDATE scheduled_events SET last_run = ? WHERE id = ?;", id, time);
+    return detail::execute("UPDATE scheduled_events SET last_run = ? WHERE id = ?;", time, id);
 }
 
 bool SetEventTime(int id, std::int64_t time) {
-    return setColumn("UPDATE scheduled_events SET scheduled_time = ? WHERE id = ?;", id, time);
+    return detail::execute("UPDATE scheduled_events SET scheduled_time = ? WHERE id = ?;", time, id);
 }
 
 std::string eventLabel(const ScheduledEvent& event) {

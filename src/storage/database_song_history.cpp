@@ -15,32 +15,23 @@ void AddSongTitle(const std::string& title) {
         Statement newest("SELECT title FROM song_history ORDER BY id DESC LIMIT 1;");
         if (newest.step() == SQLITE_ROW && newest.text(0) == title) return;
     }
-    {
-        Statement insert("INSERT INTO song_history (title, timestamp) VALUES (?, ?);");
-        insert.bind(1, title);
-        insert.bind(2, detail::now());
-        insert.run();
-    }
-    Statement trim("DELETE FROM song_history WHERE id NOT IN (SELECT id FROM song_history ORDER BY id DESC LIMIT 100);");
-    trim.run();
+    detail::execute("INSERT INTO song_history (title, timestamp) VALUES (?, ?);", title, detail::now());
+    detail::execute("DELETE FROM song_history WHERE id NOT IN (SELECT id FROM song_history ORDER BY id DESC LIMIT ?);",
+                    kSongHistoryLimit);
 }
 
 std::vector<SongHistoryEntry> ListSongHistory() {
-    std::vector<SongHistoryEntry> list;
-    Statement st("SELECT id, title, timestamp FROM song_history ORDER BY id DESC LIMIT 100;");
-    while (st.step() == SQLITE_ROW) {
-        SongHistoryEntry e;
-        e.id = st.integer(0);
-        e.title = st.text(1);
-        e.timestamp = st.integer64(2);
-        list.push_back(std::move(e));
-    }
-    return list;
+    return detail::selectRows("SELECT id, title, timestamp FROM song_history ORDER BY id DESC LIMIT ?;",
+                              [](const Statement& st) {
+                                  SongHistoryEntry e;
+                                  e.id = st.integer(0);
+                                  e.title = st.text(1);
+                                  e.timestamp = st.integer64(2);
+                                  return e;
+                              },
+                              kSongHistoryLimit);
 }
 
-void ClearSongHistory() {
-    Statement st("DELETE FROM song_history;");
-    st.run();
-}
+void ClearSongHistory() { detail::execute("DELETE FROM song_history;"); }
 
 }  // namespace db

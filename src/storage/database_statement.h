@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace db::detail {
 
@@ -13,7 +15,8 @@ sqlite3* connection();  // nullptr when the database is not open
 std::int64_t now();
 
 // One prepared statement for the duration of one operation. prepared() is false when there is
-// no connection or the SQL could not be prepared; then binds and steps do nothing.
+// no connection or the SQL could not be prepared; then binds do nothing and a step fails
+// (SQLITE_MISUSE), so the helpers below need no check of their own.
 class Statement {
 public:
     explicit Statement(const char* sql);
@@ -47,5 +50,38 @@ private:
 
 // The id of the row an INSERT just added, when the step completed; -1 otherwise.
 int insertedId(Statement& insert);
+
+// Binds `values` to parameters 1, 2, ... in order.
+template <typename... Values>
+void bindAll(Statement& st, const Values&... values) {
+    int index = 0;
+    (st.bind(++index, values), ...);
+}
+
+// Runs `sql` with `values` bound; true when it ran to completion.
+template <typename... Values>
+bool execute(const char* sql, const Values&... values) {
+    Statement st(sql);
+    bindAll(st, values...);
+    return st.run();
+}
+
+// Runs an INSERT with `values` bound; the new row's id, -1 when it failed.
+template <typename... Values>
+int insertRow(const char* sql, const Values&... values) {
+    Statement st(sql);
+    bindAll(st, values...);
+    return insertedId(st);
+}
+
+// Every row a SELECT with `values` bound gives, each made by readRow(statement).
+template <typename ReadRow, typename... Values>
+auto selectRows(const char* sql, ReadRow readRow, const Values&... values) {
+    std::vector<decltype(readRow(std::declval<const Statement&>()))> rows;
+    Statement st(sql);
+    bindAll(st, values...);
+    while (st.step() == SQLITE_ROW) rows.push_back(readRow(st));
+    return rows;
+}
 
 }  // namespace db::detail
