@@ -1,15 +1,11 @@
 #include "history/song_history.h"
 
-#include <ctime>
+#include "platform/time_text.h"
 
 namespace history {
 
 std::string songHistoryRow(const db::SongHistoryEntry& entry) {
-    const std::time_t t = static_cast<std::time_t>(entry.timestamp);
-    std::tm local{};
-    char when[32] = "";
-    if (localtime_r(&t, &local)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
-    return entry.title + "\t" + when;
+    return entry.title + "\t" + timetext::formatLocalTime(entry.timestamp, "%Y-%m-%d %H:%M:%S");
 }
 
 std::optional<std::string> titleToCopy(const std::vector<db::SongHistoryEntry>& entries, int selectedRow) {

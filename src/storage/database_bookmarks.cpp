@@ -1,9 +1,8 @@
 // Remembered positions (file_positions) and bookmarks.
 #include "storage/database.h"
 
+#include "platform/time_text.h"
 #include "storage/database_statement.h"
-
-#include <cstdio>
 
 namespace db {
 
@@ -42,16 +41,9 @@ std::vector<Bookmark> ListBookmarks() {
 bool DeleteBookmark(int id) { return detail::execute("DELETE FROM bookmarks WHERE id = ?;", id); }
 
 std::string bookmarkLabel(const std::string& path, double seconds) {
-    const long long s = seconds > 0 ? static_cast<long long>(seconds) : 0;
-    const long long h = s / 3600, m = (s % 3600) / 60, sec = s % 60;
-    char time[64];
-    if (h > 0)
-        std::snprintf(time, sizeof time, "%lld:%02lld:%02lld", h, m, sec);
-    else
-        std::snprintf(time, sizeof time, "%lld:%02lld", m, sec);
     const auto cut = path.find_last_of("\\/");
     const std::string file = cut == std::string::npos ? path : path.substr(cut + 1);
-    return file + " @ " + time;
+    return file + " @ " + timetext::formatDuration(seconds);
 }
 
 }  // namespace db

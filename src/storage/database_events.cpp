@@ -1,9 +1,8 @@
 // Scheduled events.
 #include "storage/database.h"
 
+#include "platform/time_text.h"
 #include "storage/database_statement.h"
-
-#include <ctime>
 
 namespace db {
 
@@ -104,11 +103,7 @@ bool SetEventTime(int id, std::int64_t time) {
 }
 
 std::string eventLabel(const ScheduledEvent& event) {
-    const std::time_t t = static_cast<std::time_t>(event.scheduledTime);
-    std::tm local{};
-    char when[32] = "";
-    if (localtime_r(&t, &local)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
-
+    const std::string when = timetext::formatLocalTime(event.scheduledTime, "%Y-%m-%d %H:%M");
     std::string label = event.enabled ? "[On] " : "[Off] ";
     label += event.name + " - " + actionWord(event.action) + " @ " + when + " (" + repeatWord(event.repeatType) + ")";
     if (event.duration > 0) label += " [" + std::to_string(event.duration) + " min]";

@@ -3,8 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "engine/time_text.h"
 #include "platform/localization.h"
+#include "platform/time_text.h"
 #include "playlist/media_types.h"
 #include "playlist/tags/id3v1.h"
 #include "playlist/tags/tag_lookup.h"
@@ -118,8 +118,8 @@ std::string viewBitrate(const TrackFacts& facts, const Values& values) {
 }
 
 std::string viewDuration(const TrackFacts& facts) {
-    if (facts.length > 0) return engine::formatDuration(facts.length);
-    if (facts.ownLength > 0) return engine::formatDuration(facts.ownLength);
+    if (facts.length > 0) return timetext::formatDuration(facts.length);
+    if (facts.ownLength > 0) return timetext::formatDuration(facts.ownLength);
     return tr("Unknown duration");
 }
 
