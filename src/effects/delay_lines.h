@@ -105,4 +105,51 @@ inline void writeRuns4(float* const lines[4], unsigned mask, unsigned to, int co
     }
 }
 
+// readRuns4 over `count` lines (a multiple of four) kept `stride` floats apart from `base`,
+// line i read from delays[i] frames behind `position`: taps[n * count + i] for n < frames.
+inline void readTaps(const float* base, std::size_t stride, unsigned mask, unsigned position, const int* delays,
+                     int count, int frames, float* taps) {
+    for (int g = 0; g < count; g += 4) {
+        const float* lines[4];
+        unsigned from[4];
+        for (int j = 0; j < 4; ++j) {
+            lines[j] = base + static_cast<std::size_t>(g + j) * stride;
+            from[j] = position - static_cast<unsigned>(delays[g + j]);
+        }
+        readRuns4(lines, mask, from, frames, taps + g, count);
+    }
+}
+
+// The way back: taps[n * count + i] goes into line i at position + n.
+inline void writeTaps(float* base, std::size_t stride, unsigned mask, unsigned position, int count, int frames,
+                      const float* taps) {
+    for (int g = 0; g < count; g += 4) {
+        float* lines[4];
+        for (int j = 0; j < 4; ++j) lines[j] = base + static_cast<std::size_t>(g + j) * stride;
+        writeRuns4(lines, mask, position, frames, taps + g, count);
+    }
+}
+
+// An all-pass filter over `signal`, in place, with a ring `line` of `size` floats (a power of
+// two) written from `position` on: for every sample, step(delayed, x, w) takes the sample
+// `delay` frames back in the line, turns the signal sample x into the output and sets w, what
+// the line keeps. Between wraps, and never longer than the delay, the reads and the writes are
+// two separate straight runs, which the compiler turns into vector code.
+template <typename Step>
+inline void allPassRuns(float* line, int size, unsigned position, int delay, float* signal, int frames, Step step) {
+    const int mask = size - 1;
+    int write = static_cast<int>(position & static_cast<unsigned>(mask));
+    int read = (write - delay) & mask;
+    for (int n = 0; n < frames;) {
+        const int run = std::min({frames - n, size - write, size - read, delay});
+        float* __restrict w = line + write;
+        const float* __restrict r = line + read;
+        float* __restrict x = signal + n;
+        for (int i = 0; i < run; ++i) step(r[i], x[i], w[i]);
+        n += run;
+        write = (write + run) & mask;
+        read = (read + run) & mask;
+    }
+}
+
 }  // namespace effects

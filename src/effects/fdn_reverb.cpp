@@ -28,7 +28,6 @@ int scaledLength(int tuning, double factor) {
     return std::max(2, static_cast<int>(std::lround(tuning * factor)));
 }
 
-
 }  // namespace
 
 FdnReverb::FdnReverb(int sampleRate) : sampleRate_(std::max(1, sampleRate)), ramp_(rampFrames(sampleRate)) {
@@ -45,7 +44,6 @@ FdnReverb::FdnReverb(int sampleRate) : sampleRate_(std::max(1, sampleRate)), ram
         longestDiffuser = std::max(longestDiffuser, diffuserDelay_[d]);
     }
     diffuserSize_ = powerOfTwoAbove(longestDiffuser);
-    diffuserMask_ = static_cast<unsigned>(diffuserSize_ - 1);
     diffuserLines_.assign(lineStride(diffuserSize_) * kDiffusers, 0.0f);
 
     configure(FdnSettings{});
@@ -130,33 +128,17 @@ void FdnReverb::process(const float* input, float* left, float* right, int frame
 
 void FdnReverb::runBlock(const float* input, float* left, float* right, int frames) {
     // Input diffusion, one all-pass over the whole block at a time:
-    // w[n] = x[n] + g w[n-d], y[n] = w[n-d] - g w[n]. Between wraps, and never longer than
-    // the delay, the reads and writes are two separate straight runs (vector code).
+    // w[n] = x[n] + g w[n-d], y[n] = w[n-d] - g w[n].
     float* x = diffused_.data();
     std::copy(input, input + frames, x);
     const float g = diffuserGain_;
     const std::size_t diffuserStride = lineStride(diffuserSize_);
-    const int diffuserMask = static_cast<int>(diffuserMask_);
     for (int d = 0; d < kDiffusers; ++d) {
-        float* line = diffuserLines_.data() + d * diffuserStride;
-        const int delay = diffuserDelay_[d];
-        int write = static_cast<int>(position_ & diffuserMask_);
-        int read = (write - delay) & diffuserMask;
-        for (int n = 0; n < frames;) {
-            const int run = std::min({frames - n, diffuserSize_ - write, diffuserSize_ - read, delay});
-            float* __restrict w = line + write;
-            const float* __restrict r = line + read;
-            float* __restrict xs = x + n;
-            for (int i = 0; i < run; ++i) {
-                const float delayed = r[i];
-                const float v = xs[i] + g * delayed;
-                w[i] = v;
-                xs[i] = delayed - g * v;
-            }
-            n += run;
-            write = (write + run) & diffuserMask;
-            read = (read + run) & diffuserMask;
-        }
+        allPassRuns(diffuserLines_.data() + d * diffuserStride, diffuserSize_, position_, diffuserDelay_[d], x, frames,
+                    [g](float delayed, float& sample, float& kept) {
+                        kept = sample + g * delayed;
+                        sample = delayed - g * kept;
+                    });
     }
 
     // The network, in runs no longer than the shortest line, so everything a run reads was
@@ -177,23 +159,12 @@ void FdnReverb::runNetwork(const float* x, float* left, float* right, int frames
     const unsigned pos = position_;
     // 1. What every line gives out for these frames, frame by frame: taps_[n * kLines + i].
     float* taps = taps_.data();
-    const auto readTaps = [&](const std::array<int, kLines>& delays, int count, float* into) {
-        for (int g = 0; g < kLines; g += 4) {
-            const float* lines[4];
-            unsigned from[4];
-            for (int j = 0; j < 4; ++j) {
-                lines[j] = lines_.data() + (g + j) * stride;
-                from[j] = pos - static_cast<unsigned>(delays[g + j]);
-            }
-            readRuns4(lines, mask, from, count, into + g, kLines);
-        }
-    };
-    readTaps(delay_, frames, taps);
+    readTaps(lines_.data(), stride, mask, pos, delay_.data(), kLines, frames, taps);
     if (fadeLeft_ > 0) {
         // A density change: cross-fade from the old line lengths.
         const int fading = std::min(frames, fadeLeft_);
         float* before = fadeTaps_.data();
-        readTaps(oldDelay_, fading, before);
+        readTaps(lines_.data(), stride, mask, pos, oldDelay_.data(), kLines, fading, before);
         for (int n = 0; n < fading; ++n) {
             const float t = 1.0f - static_cast<float>(fadeLeft_ - n) / static_cast<float>(fadeTotal_);
             for (int i = 0; i < kLines; ++i) {
@@ -245,11 +216,7 @@ void FdnReverb::runNetwork(const float* x, float* left, float* right, int frames
     simd::store(filterState_.data() + 4, z1);
 
     // 3. Into the lines.
-    for (int g = 0; g < kLines; g += 4) {
-        float* lines[4];
-        for (int j = 0; j < 4; ++j) lines[j] = lines_.data() + (g + j) * stride;
-        writeRuns4(lines, mask, pos, frames, taps + g, kLines);
-    }
+    writeTaps(lines_.data(), stride, mask, pos, kLines, frames, taps);
     position_ = pos + static_cast<unsigned>(frames);
 }
 

@@ -64,7 +64,6 @@ private:
 
     std::vector<float> diffuserLines_;  // kDiffusers lines of diffuserSize_ floats
     int diffuserSize_ = 0;
-    unsigned diffuserMask_ = 0;
     std::array<int, kDiffusers> diffuserDelay_{};
     float diffuserGain_ = 0.7f;
 

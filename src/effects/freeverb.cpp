@@ -25,7 +25,6 @@ int scaled(int tuning, int sampleRate) {
     return std::max(1, static_cast<int>(std::lround(static_cast<double>(tuning) * sampleRate / 44100.0)));
 }
 
-
 float feedbackFor(float roomSize) { return std::clamp(roomSize, 0.0f, 1.0f) * kRoomScale + kRoomOffset; }
 
 }  // namespace
@@ -42,7 +41,6 @@ Freeverb::Freeverb(int sampleRate, const FreeverbParams& params) : ramp_(rampFra
     combSize_ = powerOfTwoAbove(*std::max_element(combDelay_.begin(), combDelay_.end()));
     allPassSize_ = powerOfTwoAbove(*std::max_element(allPassDelay_.begin(), allPassDelay_.end()));
     combMask_ = combSize_ - 1;
-    allPassMask_ = allPassSize_ - 1;
     combLines_.assign(lineStride(combSize_) * 2 * kCombs, 0.0f);
     allPassLines_.assign(lineStride(allPassSize_) * 2 * kAllPasses, 0.0f);
     setParams(params);
@@ -111,15 +109,7 @@ void Freeverb::runBlock(float* buffer, int frames, int channels) {
     for (int start = 0; start < frames;) {
         const int count = std::min(frames - start, shortest);
         float* taps = combTaps_.data();  // frame by frame, comb by comb
-        for (int g = 0; g < kAll; g += 4) {
-            const float* lines[4];
-            unsigned from[4];
-            for (int j = 0; j < 4; ++j) {
-                lines[j] = combLines_.data() + (g + j) * stride;
-                from[j] = pos - static_cast<unsigned>(combDelay_[g + j]);
-            }
-            readRuns4(lines, mask, from, count, taps + g, kAll);
-        }
+        readTaps(combLines_.data(), stride, mask, pos, combDelay_.data(), kAll, count, taps);
         for (int n = 0; n < count; ++n) {
             float* tap = taps + n * kAll;
             const v4sf in = simd::splat(input_[start + n]);
@@ -132,44 +122,22 @@ void Freeverb::runBlock(float* buffer, int frames, int channels) {
             left_[start + n] = simd::sum(out[0] + out[1]);
             right_[start + n] = simd::sum(out[2] + out[3]);
         }
-        for (int g = 0; g < kAll; g += 4) {
-            float* lines[4];
-            for (int j = 0; j < 4; ++j) lines[j] = combLines_.data() + (g + j) * stride;
-            writeRuns4(lines, mask, pos, count, taps + g, kAll);
-        }
+        writeTaps(combLines_.data(), stride, mask, pos, kAll, count, taps);
         pos += static_cast<unsigned>(count);
         start += count;
     }
     for (int k = 0; k < 4; ++k) simd::store(combFilter_.data() + 4 * k, filter[k]);
 
     // All-passes in series, each over the whole block: out = delayed - in,
-    // line = in + delayed / 2. Between wraps of the line the reads and writes are two straight
-    // runs, which the compiler turns into vector code.
+    // line = in + delayed / 2.
     const std::size_t apStride = lineStride(allPassSize_);
-    const int apSize = allPassSize_;
     for (int a = 0; a < 2 * kAllPasses; ++a) {
         float* signal = a < kAllPasses ? left_.data() : right_.data();
-        float* line = allPassLines_.data() + a * apStride;
-        const int delay = allPassDelay_[a];
-        int write = static_cast<int>(position_ & static_cast<unsigned>(allPassMask_));
-        int read = (write - delay) & allPassMask_;
-        for (int n = 0; n < frames;) {
-            // No wrap of either index, and no longer than the delay, so what is read was
-            // written before this run (the two runs never overlap).
-            const int run = std::min({frames - n, apSize - write, apSize - read, delay});
-            float* __restrict w = line + write;
-            const float* __restrict r = line + read;
-            float* __restrict x = signal + n;
-            for (int i = 0; i < run; ++i) {
-                const float delayed = r[i];
-                const float in = x[i];
-                w[i] = in + delayed * kAllPassFeedback;
-                x[i] = delayed - in;
-            }
-            n += run;
-            write = (write + run) & allPassMask_;
-            read = (read + run) & allPassMask_;
-        }
+        allPassRuns(allPassLines_.data() + a * apStride, allPassSize_, position_, allPassDelay_[a], signal, frames,
+                    [](float delayed, float& sample, float& kept) {
+                        kept = sample + delayed * kAllPassFeedback;
+                        sample = delayed - sample;
+                    });
     }
     position_ = pos;
 

@@ -50,7 +50,6 @@ private:
     std::vector<float> combLines_;
     std::vector<float> allPassLines_;
     int combMask_ = 0;
-    int allPassMask_ = 0;
     int combSize_ = 0;
     int allPassSize_ = 0;
     unsigned position_ = 0;
