@@ -62,63 +62,45 @@ float legacyVolumeAttribute() {
     return volume * volume;
 }
 
-// Wraps a processor with its parameter read in one DSP procedure.
-template <typename Processor, typename Update>
-audio::DspProc procOf(std::shared_ptr<Processor> fx, Update update) {
-    return [fx = std::move(fx), update](float* buffer, int frames, int channels) {
-        update(*fx);
+// A processor built with the values of now, which reads them again at the start of every
+// buffer: `read` makes its settings from the effect values, `apply` is its setter for them.
+template <typename Processor, typename Read, typename Apply>
+audio::DspProc procOf(int rate, Read read, Apply apply) {
+    auto fx = std::make_shared<Processor>(rate, read(effectValues()));
+    return [fx = std::move(fx), read, apply](float* buffer, int frames, int channels) {
+        ((*fx).*apply)(read(effectValues()));
         fx->process(buffer, frames, channels);
     };
 }
 
 audio::DspProc makeReverbProc(int algorithm, int rate) {
-    const EffectValues& v = effectValues();
     switch (algorithm) {
-        case kReverbFreeverb:
-            return procOf(std::make_shared<Freeverb>(rate, freeverbParams(v)),
-                          [](Freeverb& fx) { fx.setParams(freeverbParams(effectValues())); });
-        case kReverbDx8:
-            return procOf(std::make_shared<Dx8Reverb>(rate, dx8ReverbParams(v)),
-                          [](Dx8Reverb& fx) { fx.setParams(dx8ReverbParams(effectValues())); });
-        case kReverbI3dl2:
-            return procOf(std::make_shared<I3dl2Reverb>(rate, i3dl2ReverbParams(v)),
-                          [](I3dl2Reverb& fx) { fx.setParams(i3dl2ReverbParams(effectValues())); });
-        default:
-            return {};
+        case kReverbFreeverb: return procOf<Freeverb>(rate, freeverbParams, &Freeverb::setParams);
+        case kReverbDx8: return procOf<Dx8Reverb>(rate, dx8ReverbParams, &Dx8Reverb::setParams);
+        case kReverbI3dl2: return procOf<I3dl2Reverb>(rate, i3dl2ReverbParams, &I3dl2Reverb::setParams);
+        default: return {};
     }
 }
 
 audio::DspProc makeEqProc(int rate) {
     const auto& a = storage::settings().advanced;
     const std::array<float, 3> centers = {a.eqBassFreq, a.eqMidFreq, a.eqTrebleFreq};
-    return procOf(std::make_shared<ThreeBandEq>(rate, eqParams(effectValues(), centers)),
-                  [centers](ThreeBandEq& fx) { fx.setParams(eqParams(effectValues(), centers)); });
+    return procOf<ThreeBandEq>(
+        rate, [centers](const EffectValues& v) { return eqParams(v, centers); }, &ThreeBandEq::setParams);
 }
 
 }  // namespace
 
 audio::DspProc makeSlotProc(ChainSlot slot, int rate) {
-    const EffectValues& v = effectValues();
     switch (slot) {
-        case ChainSlot::kReverb:
-            return makeReverbProc(storage::settings().effects.reverbAlgorithm, rate);
-        case ChainSlot::kEcho:
-            return procOf(std::make_shared<Echo>(rate, echoParams(v)),
-                          [](Echo& fx) { fx.setParams(echoParams(effectValues())); });
-        case ChainSlot::kEq:
-            return makeEqProc(rate);
-        case ChainSlot::kCompressor:
-            return procOf(std::make_shared<Compressor>(rate, compressorParams(v)),
-                          [](Compressor& fx) { fx.setParams(compressorParams(effectValues())); });
-        case ChainSlot::kStereoWidth:
-            return procOf(std::make_shared<StereoWidth>(rate, stereoWidthOf(v)),
-                          [](StereoWidth& fx) { fx.setWidth(stereoWidthOf(effectValues())); });
+        case ChainSlot::kReverb: return makeReverbProc(storage::settings().effects.reverbAlgorithm, rate);
+        case ChainSlot::kEcho: return procOf<Echo>(rate, echoParams, &Echo::setParams);
+        case ChainSlot::kEq: return makeEqProc(rate);
+        case ChainSlot::kCompressor: return procOf<Compressor>(rate, compressorParams, &Compressor::setParams);
+        case ChainSlot::kStereoWidth: return procOf<StereoWidth>(rate, stereoWidthOf, &StereoWidth::setWidth);
         case ChainSlot::kCenterCancel:
-            return procOf(std::make_shared<CenterCancel>(rate, centerCancelAmountOf(v)),
-                          [](CenterCancel& fx) { fx.setAmount(centerCancelAmountOf(effectValues())); });
-        case ChainSlot::kVolume:
-            return procOf(std::make_shared<VolumeStage>(rate, volumeStageParams(v)),
-                          [](VolumeStage& fx) { fx.setParams(volumeStageParams(effectValues())); });
+            return procOf<CenterCancel>(rate, centerCancelAmountOf, &CenterCancel::setAmount);
+        case ChainSlot::kVolume: return procOf<VolumeStage>(rate, volumeStageParams, &VolumeStage::setParams);
     }
     return {};
 }
