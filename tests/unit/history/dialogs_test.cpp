@@ -4,49 +4,30 @@
 #include "history/dialog_text.h"
 #include "history/song_history_dialog.h"
 #include "history_fixture.h"
+#include "support/qt_application.h"
 
 #include <gmock/gmock.h>
 
 #include <QAccessible>
-#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-
-#include <memory>
 
 using ::testing::ElementsAre;
 
 namespace historytest {
 namespace {
 
-// One QApplication for the test program, gone before static destruction begins.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[16] = "history_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
-};
-[[maybe_unused]] ::testing::Environment* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment* const qtApplication =
+    ::testing::AddGlobalTestEnvironment(new testsupport::QtApplication("history_tests"));
 
 // Sends one key stroke to the dialog's focused control, shortcut check included.
 void press(QDialog& dialog, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* target = dialog.focusWidget();
     ASSERT_NE(target, nullptr);
-    QKeyEvent override(QEvent::ShortcutOverride, key, modifiers);
-    QCoreApplication::sendEvent(target, &override);
-    QKeyEvent down(QEvent::KeyPress, key, modifiers);
-    QCoreApplication::sendEvent(target, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, modifiers);
-    QCoreApplication::sendEvent(target, &up);
+    testsupport::sendKeyStroke(target, key, modifiers);
 }
 
 QStringList rows(const QListWidget* list) {

@@ -1,22 +1,19 @@
 #include "history_fixture.h"
 
 #include "platform/speech_queue.h"
-
-#include <QApplication>
+#include "support/speech_log.h"
 
 #include <cstdlib>
-#include <sstream>
 
 namespace historytest {
 namespace {
 
 struct SpeechLog {
     testsupport::TempDir dir;
-    std::string file = dir.file("speech.log");
-    std::size_t consumed = 0;
+    testsupport::SpeechLogReader reader{dir.file("speech.log")};
 
     SpeechLog() {
-        setenv("VIREON_SPEECH", ("log:" + file).c_str(), 1);
+        setenv("VIREON_SPEECH", ("log:" + reader.file()).c_str(), 1);
         speech::startSpeech();
     }
 };
@@ -31,16 +28,8 @@ SpeechLog& speechLog() {
 std::vector<std::string> takeSpoken() {
     SpeechLog& log = speechLog();
     speech::drainSpeech();
-    const std::string all = testsupport::readFile(log.file);
-    std::istringstream in(all.substr(log.consumed));
-    log.consumed = all.size();
     std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);) {
-        // "<ms>\t<i or ->\t<text>"
-        const auto a = line.find('\t'), b = line.find('\t', a + 1);
-        if (a == std::string::npos || b == std::string::npos) continue;
-        out.push_back(line.substr(a + 1, b - a - 1) + ":" + line.substr(b + 1));
-    }
+    for (const testsupport::Utterance& u : log.reader.takeNew()) out.push_back((u.interrupt ? "i:" : "-:") + u.text);
     return out;
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 
@@ -14,32 +13,22 @@
 #include "platform/speech_queue.h"
 #include "playlist/playlist_file.h"
 #include "playlist/ui/playlist_manager_dialog.h"
+#include "support/qt_application.h"
+#include "support/speech_log.h"
 #include "support/temp_dir.h"
 
 using namespace playlist;
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[16] = "playlist_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
-};
-[[maybe_unused]] ::testing::Environment* const qtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment* const qtApplication =
+    ::testing::AddGlobalTestEnvironment(new testsupport::QtApplication("playlist_tests"));
 
 class PlaylistManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         i18n::setLanguage("en");
-        speechLog_ = dir_.file("speech.log");
-        ::setenv("VIREON_SPEECH", ("log:" + speechLog_).c_str(), 1);
+        ::setenv("VIREON_SPEECH", ("log:" + speechLog_.file()).c_str(), 1);
         speech::startSpeech();
         for (const char* name : {"a", "b", "c", "d", "e"}) queue_.items.push_back(std::string("/m/") + name + ".mp3");
         queue_.currentIndex = 2;
@@ -63,13 +52,7 @@ protected:
 
     // One key stroke to the list, shortcut check included, as the window system delivers it.
     static void press(PlaylistManagerDialog& dialog, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWidget* target = dialog.list();
-        QKeyEvent override(QEvent::ShortcutOverride, key, modifiers);
-        QCoreApplication::sendEvent(target, &override);
-        QKeyEvent down(QEvent::KeyPress, key, modifiers);
-        QCoreApplication::sendEvent(target, &down);
-        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
-        QCoreApplication::sendEvent(target, &up);
+        testsupport::sendKeyStroke(dialog.list(), key, modifiers);
     }
 
     static std::vector<std::string> lines(const PlaylistManagerDialog& dialog) {
@@ -90,24 +73,12 @@ protected:
     std::vector<std::string> spoken() {
         speech::drainSpeech();
         std::vector<std::string> out;
-        const std::string log = testsupport::readFile(speechLog_);
-        std::size_t pos = 0;
-        while (pos < log.size()) {
-            std::size_t end = log.find('\n', pos);
-            if (end == std::string::npos) end = log.size();
-            const std::string line = log.substr(pos, end - pos);
-            const std::size_t tab1 = line.find('\t'), tab2 = line.find('\t', tab1 + 1);
-            if (tab2 != std::string::npos) out.push_back((line[tab1 + 1] == 'i' ? "!" : "") + line.substr(tab2 + 1));
-            pos = end + 1;
-        }
-        std::vector<std::string> fresh(out.begin() + static_cast<long>(std::min(seen_, out.size())), out.end());
-        seen_ = out.size();
-        return fresh;
+        for (const testsupport::Utterance& u : speechLog_.takeNew()) out.push_back((u.interrupt ? "!" : "") + u.text);
+        return out;
     }
 
     testsupport::TempDir dir_;
-    std::string speechLog_;
-    std::size_t seen_ = 0;
+    testsupport::SpeechLogReader speechLog_{dir_.file("speech.log")};
     Playlist queue_;
     std::vector<int> played_;
     Items clipboard_;
