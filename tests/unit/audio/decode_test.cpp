@@ -1,4 +1,5 @@
 #include "audio/audio.h"
+#include "layer_fixture.h"
 #include "signal_analysis.h"
 #include "support/media.h"
 #include "support/temp_dir.h"
@@ -8,16 +9,10 @@
 #include <fstream>
 
 using namespace audiotest;
-using testsupport::TempDir;
 
 namespace {
 
-class DecodeTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(audio::init(0, 44100)); }
-    void TearDown() override { audio::free(); }
-    TempDir dir;
-};
+class DecodeTest : public SilentLayerTest {};
 
 struct FormatCase {
     const char* file;

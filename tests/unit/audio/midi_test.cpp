@@ -1,11 +1,11 @@
 #include "audio/audio.h"
+#include "layer_fixture.h"
 #include "signal_analysis.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 using namespace audiotest;
-using testsupport::TempDir;
 
 namespace {
 
@@ -31,12 +31,7 @@ std::string twoNoteMidi() {
     return smf;
 }
 
-class MidiTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(audio::init(0, 44100)); }
-    void TearDown() override { audio::free(); }
-    TempDir dir;
-};
+class MidiTest : public SilentLayerTest {};
 
 TEST_F(MidiTest, RendersNotesWithTheSoundFont) {
     const audio::MidiFont font = audio::midiFontInit(kTestFont);

@@ -1,4 +1,5 @@
 #include "audio/audio.h"
+#include "layer_fixture.h"
 #include "signal_analysis.h"
 #include "support/media.h"
 #include "support/temp_dir.h"
@@ -98,9 +99,7 @@ TEST_F(OutputTest, TempoStreamPlaysFasterAndReportsSourceTime) {
 
 TEST_F(OutputTest, StartsWhereItWasMovedTo) {
     const std::string steps = dir.file("steps.flac");
-    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-f", "lavfi", "-i",
-                                     "sine=frequency=880:duration=1", "-filter_complex", "concat=n=2:v=0:a=1", "-ac", "2",
-                                     steps}));
+    ASSERT_TRUE(makeToneSteps(steps));
     const audio::Handle h = audio::streamCreateFile(steps, 0);
     ASSERT_TRUE(audio::channelSetPosition(h, audio::channelSeconds2Bytes(h, 1.5), audio::kPosFlush));
     EXPECT_NEAR(audio::channelBytes2Seconds(h, audio::channelGetPosition(h)), 1.5, 1e-6);

@@ -1,4 +1,5 @@
 #include "audio/audio.h"
+#include "layer_fixture.h"
 #include "signal_analysis.h"
 #include "support/media.h"
 #include "support/temp_dir.h"
@@ -6,17 +7,15 @@
 #include <gtest/gtest.h>
 
 using namespace audiotest;
-using testsupport::TempDir;
 
 namespace {
 
-class TempoTest : public ::testing::Test {
+class TempoTest : public SilentLayerTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(audio::init(0, 44100));
+        SilentLayerTest::SetUp();
         ASSERT_TRUE(testsupport::makeSine(sine, 440, 2.0));
     }
-    void TearDown() override { audio::free(); }
 
     audio::Handle tempoStream() {
         const audio::Handle source = audio::streamCreateFile(sine, audio::kDecode);
@@ -26,7 +25,6 @@ protected:
         return tempo;
     }
 
-    TempDir dir;
     std::string sine = dir.file("sine.flac");
 };
 
@@ -64,9 +62,7 @@ TEST_F(TempoTest, TempoPitchAndRateChangeDurationAndFrequency) {
 // After a seek, nothing SoundTouch still held from before it comes out.
 TEST_F(TempoTest, SeekDropsWhatWasBuffered) {
     const std::string steps = dir.file("steps.flac");
-    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-f", "lavfi", "-i",
-                                     "sine=frequency=880:duration=1", "-filter_complex", "concat=n=2:v=0:a=1", "-ac", "2",
-                                     steps}));
+    ASSERT_TRUE(makeToneSteps(steps));
     const audio::Handle source = audio::streamCreateFile(steps, audio::kDecode);
     const audio::Handle h = audio::tempoCreate(source, audio::kDecode | audio::kFreeSource);
     ASSERT_NE(h, 0u);
