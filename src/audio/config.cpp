@@ -11,21 +11,22 @@ namespace audio {
 namespace {
 
 struct Limits {
-    int low, high, initial;
+    int low, high;
 };
 
 constexpr int kOptionCount = static_cast<int>(Config::kMidiVoices) + 1;
 
 constexpr Limits kLimits[kOptionCount] = {
-    {100, 5000, 500},     // kBufferMs
-    {5, 500, 100},        // kUpdatePeriodMs
-    {0, 1, 0},            // kVolumeCurveLog
-    {500, 600000, 30000}, // kNetTimeoutMs
-    {500, 60000, 10000},  // kNetBufferMs
-    {0, 100, 50},         // kNetPrebufferPct
-    {1, 1000, 128},       // kMidiVoices
+    {100, 5000},     // kBufferMs
+    {5, 500},        // kUpdatePeriodMs
+    {0, 1},          // kVolumeCurveLog
+    {500, 600000},   // kNetTimeoutMs
+    {500, 60000},    // kNetBufferMs
+    {0, 100},        // kNetPrebufferPct
+    {1, 1000},       // kMidiVoices
 };
 
+// The values in force, in the order above; these are the defaults.
 std::atomic<int> values[kOptionCount] = {500, 100, 0, 30000, 10000, 50, 128};
 
 std::mutex agentLock;

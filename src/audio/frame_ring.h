@@ -23,7 +23,6 @@ public:
         const std::uint64_t w = write_.load(std::memory_order_relaxed);
         return static_cast<std::size_t>(w - effectiveRead());
     }
-    std::size_t space() const { return capacity_ - queued(); }
     void write(const float* stereo, std::size_t frames) {
         std::uint64_t w = write_.load(std::memory_order_relaxed);
         while (frames > 0) {

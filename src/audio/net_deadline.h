@@ -15,7 +15,6 @@ public:
         deadline_ = nowMs() + milliseconds;
     }
     void abort() { aborted_ = true; }
-    bool aborted() const { return aborted_; }
     bool expired() const { return expired_; }
 
     // For AVIOInterruptCB: non-zero stops the blocked call.

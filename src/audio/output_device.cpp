@@ -41,8 +41,8 @@ bool OutputDevice::describe(int device, DeviceInfo& info) {
     info.name = name ? name : "";
     info.flags = kDeviceEnabled;
     char* defaultName = nullptr;
-    SDL_AudioSpec spec;
-    if (SDL_GetDefaultAudioInfo(&defaultName, &spec, 0) == 0 && defaultName) {
+    SDL_AudioSpec defaultFormat;
+    if (SDL_GetDefaultAudioInfo(&defaultName, &defaultFormat, 0) == 0 && defaultName) {
         if (info.name == defaultName) info.flags |= kDeviceDefault;
         SDL_free(defaultName);
     } else if (device == 1) {

@@ -25,7 +25,6 @@ private:
     void runSilent(int rate);
 
     unsigned sdlDevice_ = 0;
-    bool sdlAudioUp_ = false;
     std::atomic<bool> silentRunning_{false};
     std::thread silent_;
 };

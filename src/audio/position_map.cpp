@@ -30,9 +30,4 @@ double PositionMap::at(std::uint64_t ringIndex) {
     return s.start + (s.end - s.start) * t;
 }
 
-double PositionMap::lastPosition() {
-    std::lock_guard<std::mutex> g(lock_);
-    return spans_.empty() ? originPosition_ : spans_.back().end;
-}
-
 }  // namespace audio::detail

@@ -16,7 +16,6 @@ public:
     void add(std::uint64_t from, std::uint64_t to, double endPosition);
     // The media position of ring frame `ringIndex` (older entries are dropped).
     double at(std::uint64_t ringIndex);
-    double lastPosition();
 
 private:
     struct Span {
