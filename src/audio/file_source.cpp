@@ -16,19 +16,24 @@ extern "C" {
 namespace audio::detail {
 namespace {
 
+bool isMpegAudio(AVCodecID id) { return id == AV_CODEC_ID_MP3 || id == AV_CODEC_ID_MP2; }
+
+// The first 8 KiB of the audio after an ID3v2 block of `skip` bytes: where MPEG audio keeps
+// its Xing, VBRI or Info frame.
+std::string audioHead(const std::string& path, std::size_t skip) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(skip));
+    std::string head(8192, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return head;
+}
+
 // MPEG audio is variable-bitrate when its first frame carries a Xing or VBRI header (LAME
 // writes "Info" instead for constant-bitrate files); the other lossy codecs and every
-// lossless one vary by nature; PCM does not.
-bool detectVbr(const std::string& path, const FfmpegDecoder& d, std::size_t skip) {
-    const AVCodecID id = d.stream()->codecpar->codec_id;
-    if (id == AV_CODEC_ID_MP3 || id == AV_CODEC_ID_MP2) {
-        std::ifstream in(path, std::ios::binary);
-        in.seekg(static_cast<std::streamoff>(skip));
-        std::string head(8192, '\0');
-        in.read(head.data(), static_cast<std::streamsize>(head.size()));
-        head.resize(static_cast<std::size_t>(in.gcount()));
-        return head.find("Xing") != std::string::npos || head.find("VBRI") != std::string::npos;
-    }
+// lossless one vary by nature; PCM does not. `head` is the audioHead of MPEG audio.
+bool detectVbr(AVCodecID id, const std::string& head) {
+    if (isMpegAudio(id)) return head.find("Xing") != std::string::npos || head.find("VBRI") != std::string::npos;
     const AVCodecDescriptor* desc = avcodec_descriptor_get(id);
     if (!desc) return false;
     if (std::strncmp(desc->name, "pcm_", 4) == 0) return false;
@@ -49,10 +54,12 @@ std::unique_ptr<FileSource> FileSource::open(const std::string& path, int& error
     s->decoder_ = std::move(decoder);
     s->id3v1_ = readId3v1(path);
     s->id3v2_ = readId3v2(path);
-    s->vbr_ = detectVbr(path, *s->decoder_, s->id3v2_.size());
+    const AVCodecID codec = s->decoder_->stream()->codecpar->codec_id;
+    const std::string head = isMpegAudio(codec) ? audioHead(path, s->id3v2_.size()) : std::string();
+    s->vbr_ = detectVbr(codec, head);
     s->length_ = s->decoder_->lengthFrames();
-    if (s->decoder_->stream()->codecpar->codec_id == AV_CODEC_ID_MP3) {
-        const std::int64_t exact = mp3ExactLength(path, s->id3v2_.size());
+    if (codec == AV_CODEC_ID_MP3) {
+        const std::int64_t exact = mp3ExactLength(head);
         if (exact > 0) s->length_ = exact;
     }
     const std::int64_t frames = s->length_;

@@ -1,23 +1,17 @@
 #include "audio/mp3_info.h"
 
-#include <fstream>
-
 namespace audio::detail {
 namespace {
 
-std::uint32_t be32(const std::string& s, std::size_t at) {
+std::uint32_t be32(std::string_view s, std::size_t at) {
     return (std::uint32_t(std::uint8_t(s[at])) << 24) | (std::uint32_t(std::uint8_t(s[at + 1])) << 16) |
            (std::uint32_t(std::uint8_t(s[at + 2])) << 8) | std::uint8_t(s[at + 3]);
 }
 
 }  // namespace
 
-std::int64_t mp3ExactLength(const std::string& path, std::size_t offset) {
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(offset));
-    std::string head(4096, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
+std::int64_t mp3ExactLength(std::string_view head) {
+    head = head.substr(0, 4096);
     // The first frame header.
     std::size_t sync = 0;
     while (sync + 4 <= head.size() && !(std::uint8_t(head[sync]) == 0xff && (std::uint8_t(head[sync + 1]) & 0xe0) == 0xe0))
@@ -28,8 +22,8 @@ std::int64_t mp3ExactLength(const std::string& path, std::size_t offset) {
     if (layer != 1) return -1;
     const std::int64_t perFrame = version == 3 ? 1152 : 576;
     std::size_t x = head.find("Xing", sync);
-    if (x == std::string::npos || x > sync + 64) x = head.find("Info", sync);
-    if (x == std::string::npos || x > sync + 64 || x + 8 > head.size()) return -1;
+    if (x == std::string_view::npos || x > sync + 64) x = head.find("Info", sync);
+    if (x == std::string_view::npos || x > sync + 64 || x + 8 > head.size()) return -1;
     const std::uint32_t flags = be32(head, x + 4);
     std::size_t p = x + 8;
     if (!(flags & 1) || p + 4 > head.size()) return -1;
@@ -39,7 +33,7 @@ std::int64_t mp3ExactLength(const std::string& path, std::size_t offset) {
     if (flags & 4) p += 100;
     if (flags & 8) p += 4;
     if (p + 24 > head.size()) return -1;
-    const std::string encoder = head.substr(p, 4);
+    const std::string_view encoder = head.substr(p, 4);
     if (encoder != "LAME" && encoder != "Lavc" && encoder != "Lavf") return -1;
     const int delay = (std::uint8_t(head[p + 21]) << 4) | (std::uint8_t(head[p + 22]) >> 4);
     const int padding = ((std::uint8_t(head[p + 22]) & 0x0f) << 8) | std::uint8_t(head[p + 23]);

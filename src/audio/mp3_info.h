@@ -3,12 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 namespace audio::detail {
 
 // Frames of audio the file decodes to, or -1 when it has no Xing/Info frame with a frame count
-// and a LAME tag. `offset` is where the audio starts (after an ID3v2 block).
-std::int64_t mp3ExactLength(const std::string& path, std::size_t offset);
+// and a LAME tag. `head` is the start of the audio (after an ID3v2 block); the first frame
+// lies in its first 4 KiB.
+std::int64_t mp3ExactLength(std::string_view head);
 
 }  // namespace audio::detail
