@@ -12,7 +12,6 @@ namespace {
 
 constexpr float kMaxFeedback = 0.99f;
 
-
 }  // namespace
 
 Echo::Echo(int sampleRate, const EchoParams& params) : sampleRate_(std::max(1, sampleRate)), ramp_(rampFrames(sampleRate)) {

@@ -72,9 +72,6 @@ bool applyPreset(const storage::IniFile& file, const std::string& name) {
     stored(kIdPitch, "Pitch", "0");
     stored(kIdTempo, "Tempo", "0");
     stored(kIdRate, "Rate", "1");
-    s.playback.pitch = values.get(kIdPitch);
-    s.playback.tempo = values.get(kIdTempo);
-    s.playback.rate = values.get(kIdRate);
 
     for (int n = 0; n < kStreamEffectCount; ++n)
         s.effects.streamEnabled(n) = file.getInt(section, numbered("StreamEnabled", n), s.effects.streamEnabled(n) ? 1 : 0) != 0;

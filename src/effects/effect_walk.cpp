@@ -241,10 +241,10 @@ void applyEffectSettings() {
     EffectValues& values = effectValues();
     values.resetToDefaults();
     values.setLegacyVolume(s.advanced.legacyVolume);
-    values.set(kIdVolume, std::clamp(s.playback.volume, effectMinimum(kIdVolume), effectMaximum(kIdVolume)));
-    values.set(kIdPitch, std::clamp(s.playback.pitch, effectMinimum(kIdPitch), effectMaximum(kIdPitch)));
-    values.set(kIdTempo, std::clamp(s.playback.tempo, effectMinimum(kIdTempo), effectMaximum(kIdTempo)));
-    values.set(kIdRate, std::clamp(s.playback.rate, effectMinimum(kIdRate), effectMaximum(kIdRate)));
+    // The stream effects (ids 0-3) are only mirrored: nothing plays yet.
+    const float stored[kStreamEffectCount] = {s.playback.volume, s.playback.pitch, s.playback.tempo, s.playback.rate};
+    for (int id = kIdVolume; id <= kIdRate; ++id)
+        values.set(id, std::clamp(stored[id], effectMinimum(id), effectMaximum(id)));
     for (int id = storage::Settings::DspParams::kFirstId; id <= storage::Settings::DspParams::kLastId; ++id)
         setEffectValue(id, s.dspParams.byId(id));
     resetEffectSelection();

@@ -23,7 +23,6 @@ constexpr float kTapAmplitude[6] = {1.0f, 0.84f, 0.71f, 0.6f, 0.5f, 0.42f};
 
 float millibelsToGain(int mB) { return std::pow(10.0f, static_cast<float>(mB) / 2000.0f); }
 
-
 float tapNormalisation() {
     float energy = 0.0f;
     for (float a : kTapAmplitude) energy += a * a;
