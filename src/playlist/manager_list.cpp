@@ -18,12 +18,6 @@ std::size_t prefixBytes(std::string_view text, std::size_t chars) {
     return text.size();
 }
 
-std::vector<int> sortedUnique(std::vector<int> v) {
-    std::sort(v.begin(), v.end());
-    v.erase(std::unique(v.begin(), v.end()), v.end());
-    return v;
-}
-
 }  // namespace
 
 std::string managerLine(int index, std::string_view item) {
@@ -41,8 +35,7 @@ std::vector<std::string> managerLines(const Items& items) {
 }
 
 RemoveOutcome removeSelected(Playlist& queue, const std::vector<int>& selection) {
-    std::vector<int> valid = sortedUnique(selection);
-    std::erase_if(valid, [&](int i) { return !queue.validIndex(i); });
+    const std::vector<int> valid = queue.validIndices(selection);
     RemoveOutcome out;
     if (valid.empty()) return out;
     out.removed = queue.removeItems(valid);
@@ -56,8 +49,7 @@ int insertAfterCaret(Playlist& queue, int caret, const Items& entries) {
 }
 
 MoveOutcome moveSelected(Playlist& queue, std::vector<int> selection, int delta) {
-    selection = sortedUnique(std::move(selection));
-    std::erase_if(selection, [&](int i) { return !queue.validIndex(i); });
+    selection = queue.validIndices(std::move(selection));
     MoveOutcome out;
     if (!queue.moveItems(selection, delta)) return out;
     out.moved = true;

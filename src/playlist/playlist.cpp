@@ -5,20 +5,15 @@
 
 namespace playlist {
 
-namespace {
+const std::string* Playlist::currentItem() const {
+    return validIndex(currentIndex) ? &items[static_cast<std::size_t>(currentIndex)] : nullptr;
+}
 
-// Sorted, duplicate-free indices that name existing entries.
-std::vector<int> validSorted(std::vector<int> indices, int count) {
-    std::erase_if(indices, [count](int i) { return i < 0 || i >= count; });
+std::vector<int> Playlist::validIndices(std::vector<int> indices) const {
+    std::erase_if(indices, [this](int i) { return !validIndex(i); });
     std::sort(indices.begin(), indices.end());
     indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
     return indices;
-}
-
-}  // namespace
-
-const std::string* Playlist::currentItem() const {
-    return validIndex(currentIndex) ? &items[static_cast<std::size_t>(currentIndex)] : nullptr;
 }
 
 void Playlist::replaceItems(Items list) {
@@ -38,7 +33,7 @@ int Playlist::insertItems(int position, const Items& list) {
 }
 
 int Playlist::removeItems(std::vector<int> indices) {
-    indices = validSorted(std::move(indices), count());
+    indices = validIndices(std::move(indices));
     for (auto it = indices.rbegin(); it != indices.rend(); ++it) {
         const int i = *it;
         items.erase(items.begin() + i);
@@ -52,7 +47,7 @@ int Playlist::removeItems(std::vector<int> indices) {
 }
 
 bool Playlist::moveItems(const std::vector<int>& indices, int delta) {
-    const std::vector<int> sel = validSorted(indices, count());
+    const std::vector<int> sel = validIndices(indices);
     if (sel.empty() || (delta != -1 && delta != 1)) return false;
     if (delta < 0 ? sel.front() == 0 : sel.back() == count() - 1) return false;
 

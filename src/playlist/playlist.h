@@ -21,6 +21,8 @@ struct Playlist {
     bool validIndex(int index) const { return index >= 0 && index < count(); }
     // The current entry, or nullptr when currentIndex is out of range.
     const std::string* currentItem() const;
+    // `indices` sorted, without duplicates and without values that name no entry.
+    std::vector<int> validIndices(std::vector<int> indices) const;
 
     // Clears the queue, sets currentIndex to -1, then appends `list`.
     void replaceItems(Items list);
