@@ -14,9 +14,10 @@ Handle channelSetSync(Handle stream, std::uint32_t type, SyncProc proc) {
     if (!proc || (base != kSyncEnd && base != kSyncMeta && base != kSyncDownload)) return fail(kErrIllParam, Handle{0});
     const Handle h = layer().newHandle();
     c->syncs()->add(h, type, std::move(proc));
-    // A download that already completed still reports, once the sync is there.
+    // A download that already completed still reports to the new sync (the others have had
+    // their call).
     if (base == kSyncDownload && c->withSource([](Source& s) { return s.downloadComplete(); }))
-        c->syncs()->fire(kSyncDownload, stream);
+        c->syncs()->fireOne(h, stream);
     return ok(h);
 }
 

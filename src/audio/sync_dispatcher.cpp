@@ -24,11 +24,19 @@ bool SyncList::contains(Handle sync) {
 }
 
 void SyncList::fire(std::uint32_t type, Handle channel) {
+    queueWhere(channel, [type](const Entry& e) { return e.type == type; });
+}
+
+void SyncList::fireOne(Handle sync, Handle channel) {
+    queueWhere(channel, [sync](const Entry& e) { return e.handle == sync; });
+}
+
+void SyncList::queueWhere(Handle channel, const std::function<bool(const Entry&)>& match) {
     std::vector<Entry> due;
     {
         std::lock_guard<std::mutex> g(lock_);
         for (auto it = entries_.begin(); it != entries_.end();) {
-            if (it->type != type) {
+            if (!match(*it)) {
                 ++it;
                 continue;
             }

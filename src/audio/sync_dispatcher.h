@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -20,6 +21,8 @@ public:
     bool contains(Handle sync);
     // Queues every sync of `type` (kSyncOnce ones are removed now).
     void fire(std::uint32_t type, Handle channel);
+    // Queues the one sync `sync`, whatever its type (removed now when it is a kSyncOnce one).
+    void fireOne(Handle sync, Handle channel);
 
 private:
     struct Entry {
@@ -28,6 +31,7 @@ private:
         bool once;
         std::shared_ptr<SyncProc> proc;
     };
+    void queueWhere(Handle channel, const std::function<bool(const Entry&)>& match);
     std::mutex lock_;
     std::vector<Entry> entries_;
     friend class SyncDispatcher;

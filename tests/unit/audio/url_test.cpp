@@ -135,6 +135,28 @@ TEST_F(UrlTest, WholeFileDownloadIsSeekableAndReportsItsEnd) {
     EXPECT_EQ(done.count(), 1);
 }
 
+// A download sync set once the download is complete reports at once, and only itself: the
+// syncs already there have had their call.
+TEST_F(UrlTest, DownloadSyncSetAfterTheEndReportsOnlyItself) {
+    HttpTestServer server([&](const std::string&) {
+        HttpAnswer a;
+        a.body = mp3;
+        return a;
+    });
+    const audio::Handle h = audio::streamCreateUrl(server.url("/file.mp3"), audio::kDecode);
+    ASSERT_NE(h, 0u) << audio::lastError();
+    SyncWaiter first;
+    ASSERT_NE(audio::channelSetSync(h, audio::kSyncDownload, first.proc()), 0u);
+    pullToEnd(h);
+    ASSERT_TRUE(first.wait());
+    SyncWaiter late;
+    ASSERT_NE(audio::channelSetSync(h, audio::kSyncDownload, late.proc()), 0u);
+    ASSERT_TRUE(late.wait());
+    // Calls are made in the order they were queued: a second call of the first sync would
+    // have come before the late one's.
+    EXPECT_EQ(first.count(), 1);
+}
+
 // A stream whose server stops sending stalls; the others go on playing, and freeing it
 // does not wait for the network.
 TEST_F(UrlTest, StalledStreamStarvesOnlyItself) {
