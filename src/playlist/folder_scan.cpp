@@ -37,10 +37,6 @@ Kind kindOf(const dirent* entry, const std::string& fullPath) {
     return Kind::kOther;
 }
 
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && asciiLower(a) == asciiLower(b);
-}
-
 }  // namespace
 
 std::string joinPath(const std::string& folder, const std::string& name) {
@@ -92,7 +88,7 @@ int loadFolderOfFile(const std::string& path, Items& out) {
                             ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
                              ::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode));
         if (!isFile || !hasAudioExtension(entry->d_name)) continue;
-        if (start < 0 && sameNameIgnoringCase(entry->d_name, name)) {
+        if (start < 0 && equalsNoCase(entry->d_name, name)) {
             start = static_cast<int>(found.size());
         }
         found.push_back(std::move(full));

@@ -38,6 +38,8 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
                       [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
 }
 
+bool equalsNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && startsWithNoCase(a, b); }
+
 std::string_view fileExtension(std::string_view path) {
     const std::size_t dot = path.rfind('.');
     return dot == std::string_view::npos ? std::string_view{} : path.substr(dot);

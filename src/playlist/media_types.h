@@ -28,6 +28,8 @@ bool isUrl(std::string_view entry);
 
 // ASCII lower case; other bytes unchanged.
 std::string asciiLower(std::string_view text);
+// Comparisons that ignore ASCII case.
 bool startsWithNoCase(std::string_view text, std::string_view prefix);
+bool equalsNoCase(std::string_view a, std::string_view b);
 
 }  // namespace playlist

@@ -14,17 +14,13 @@ namespace {
 
 using audio::TagType;
 
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && playlist::startsWithNoCase(a, b);
-}
-
 std::string_view id3v2FrameFor(std::string_view name) {
     static constexpr std::pair<std::string_view, std::string_view> kFrames[] = {
         {"TITLE", "TIT2"}, {"ARTIST", "TPE1"}, {"ALBUM", "TALB"}, {"YEAR", "TYER"},
         {"DATE", "TDRC"}, {"TRACK", "TRCK"}, {"TRACKNUMBER", "TRCK"}, {"GENRE", "TCON"},
         {"COMMENT", "COMM"}};
     for (const auto& [tagName, frame] : kFrames) {
-        if (equalNoCase(name, tagName)) return frame;
+        if (playlist::equalsNoCase(name, tagName)) return frame;
     }
     return {};
 }
@@ -47,7 +43,7 @@ std::string headerIn(const TagSet& tags, TagType type, std::string_view name) {
 std::string keyListValue(const std::vector<std::string>& entries, std::string_view name) {
     for (const std::string& entry : entries) {
         const std::size_t eq = entry.find('=');
-        if (eq != std::string::npos && equalNoCase(std::string_view(entry).substr(0, eq), name)) {
+        if (eq != std::string::npos && playlist::equalsNoCase(std::string_view(entry).substr(0, eq), name)) {
             return textenc::legacyToUtf8(std::string_view(entry).substr(eq + 1));
         }
     }
@@ -77,10 +73,10 @@ std::string tagValue(const TagSet& tags, std::string_view name) {
         std::string v = id3v2Text(tags.block(TagType::kId3v2).raw, frame);
         if (!v.empty()) return v;
     }
-    const bool isTitle = equalNoCase(name, "TITLE");
-    const bool isGenre = equalNoCase(name, "GENRE");
+    const bool isTitle = playlist::equalsNoCase(name, "TITLE");
+    const bool isGenre = playlist::equalsNoCase(name, "GENRE");
     if (tags.has(TagType::kIcy)) {
-        if (isTitle || equalNoCase(name, "ARTIST")) {
+        if (isTitle || playlist::equalsNoCase(name, "ARTIST")) {
             const ArtistTitle parts = splitStreamTitle(
                 textenc::legacyToUtf8(metadataField(metadataBlock(tags), "StreamTitle")));
             std::string v = isTitle ? parts.title : parts.artist;
