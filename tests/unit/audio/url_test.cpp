@@ -46,6 +46,15 @@ protected:
         return all;
     }
 
+    // Every request answered with the whole MP3, its length given: a file download.
+    HttpTestServer::Handler wholeFile() const {
+        return [this](const std::string&) {
+            HttpAnswer a;
+            a.body = mp3;
+            return a;
+        };
+    }
+
     static bool hasEntry(const audio::TagBlock& b, const std::string& e) {
         return std::find(b.entries.begin(), b.entries.end(), e) != b.entries.end();
     }
@@ -117,11 +126,7 @@ TEST_F(UrlTest, IcyStreamReportsTitlesAndEndsWhenTheServerCloses) {
 }
 
 TEST_F(UrlTest, WholeFileDownloadIsSeekableAndReportsItsEnd) {
-    HttpTestServer server([&](const std::string&) {
-        HttpAnswer a;
-        a.body = mp3;
-        return a;
-    });
+    HttpTestServer server(wholeFile());
     const audio::Handle h = audio::streamCreateUrl(server.url("/file.mp3"), audio::kDecode);
     ASSERT_NE(h, 0u) << audio::lastError();
     SyncWaiter done;
@@ -138,11 +143,7 @@ TEST_F(UrlTest, WholeFileDownloadIsSeekableAndReportsItsEnd) {
 // A download sync set once the download is complete reports at once, and only itself: the
 // syncs already there have had their call.
 TEST_F(UrlTest, DownloadSyncSetAfterTheEndReportsOnlyItself) {
-    HttpTestServer server([&](const std::string&) {
-        HttpAnswer a;
-        a.body = mp3;
-        return a;
-    });
+    HttpTestServer server(wholeFile());
     const audio::Handle h = audio::streamCreateUrl(server.url("/file.mp3"), audio::kDecode);
     ASSERT_NE(h, 0u) << audio::lastError();
     SyncWaiter first;
