@@ -230,6 +230,20 @@ TEST_F(EffectWalk, SetEffectValueClampsAndKeepsTheSettingsRecordCurrent) {
     EXPECT_EQ(rec.applied, std::vector<std::string>{"volume 1.000000"});
 }
 
+// The settings record and the effect table each hold the parameters' defaults (the record
+// cannot see the table, one layer up); a settings file without [DSPParams] must give the
+// table's values.
+TEST(EffectDefaults, SettingsRecordAndEffectTableAgree) {
+    const storage::Settings::DspParams record;
+    for (int id = storage::Settings::DspParams::kFirstId; id <= storage::Settings::DspParams::kLastId; ++id)
+        EXPECT_FLOAT_EQ(record.byId(id), effects::effectParam(id).def) << effects::effectParam(id).name;
+    const storage::Settings::Playback playback;
+    EXPECT_FLOAT_EQ(playback.volume, effects::effectParam(effects::kIdVolume).def);
+    EXPECT_FLOAT_EQ(playback.pitch, effects::effectParam(effects::kIdPitch).def);
+    EXPECT_FLOAT_EQ(playback.tempo, effects::effectParam(effects::kIdTempo).def);
+    EXPECT_FLOAT_EQ(playback.rate, effects::effectParam(effects::kIdRate).def);
+}
+
 TEST_F(EffectWalk, ApplyingTheSettingsClampsStoredValuesAndStartsAtVolume) {
     auto& s = storage::settings();
     s.dspParams.echoDelay = 9000.0f;
