@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(TimeText, FormatDuration) {
+TEST(DurationText, MinutesBelowAnHourHoursFromOne) {
     const struct {
         double seconds;
         const char* text;
