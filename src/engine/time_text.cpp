@@ -4,16 +4,6 @@
 
 namespace engine {
 
-std::string formatDuration(double seconds) {
-    const long long s = seconds > 0 ? static_cast<long long>(seconds) : 0;
-    char buf[48];
-    if (s >= 3600)
-        std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", s / 3600, (s / 60) % 60, s % 60);
-    else
-        std::snprintf(buf, sizeof buf, "%lld:%02lld", s / 60, s % 60);
-    return buf;
-}
-
 std::optional<double> parseTimeText(const std::string& text) {
     int h = 0, m = 0, s = 0;
     if (std::sscanf(text.c_str(), "%d:%d:%d", &h, &m, &s) == 3) return h * 3600.0 + m * 60.0 + s;

@@ -1,13 +1,14 @@
-// Time texts: "m:ss" below one hour, "h:mm:ss" from one hour up; negative values count as 0
-// and fractions are truncated.
+// Time texts: the shared duration format, and reading a typed time.
 #pragma once
+
+#include "platform/time_text.h"
 
 #include <optional>
 #include <string>
 
 namespace engine {
 
-std::string formatDuration(double seconds);
+using timetext::formatDuration;
 
 // Parses what the user typed into Jump to Time, first match wins: "h:m:s", "m:s", then plain
 // seconds (fractions allowed). Empty when nothing parses.

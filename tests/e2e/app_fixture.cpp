@@ -7,6 +7,7 @@
 #include "shell/main_window.h"
 #include "storage/settings.h"
 #include "support/media.h"
+#include "support/speech_log.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -84,12 +85,7 @@ bool AppFixture::waitUntil(const std::function<bool()>& done, double seconds) {
 
 std::vector<std::string> AppFixture::spokenTexts() const {
     std::vector<std::string> out;
-    std::ifstream in(dir.file("speech.log"));
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto tab = line.find('\t', line.find('\t') + 1);
-        if (tab != std::string::npos) out.push_back(line.substr(tab + 1));
-    }
+    for (const auto& u : testsupport::parseSpeechLog(testsupport::readFile(dir.file("speech.log")))) out.push_back(u.text);
     return out;
 }
 

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -96,25 +97,33 @@ void AppSession::closeEveryMessageBox() {
 
 // One timer watches for modal widgets for the whole test. Each new one is answered once, from
 // a zero-time timer of its own, so that a dialog which the answer opens in turn is seen by the
-// watcher too. One that is still open a while after its answer is closed, as a failure.
+// watcher too. Every answered window is remembered: a dialog is active again once the box its
+// answer opened has closed, and must not count as new. One that is still open a while after
+// its answer is closed, as a failure.
 void AppSession::watchModals() {
     if (modalPoll_) return;
     modalPoll_ = new QTimer;
-    auto answered = std::make_shared<QPointer<QWidget>>();
-    auto answeredAt = std::make_shared<QElapsedTimer>();
-    QObject::connect(modalPoll_, &QTimer::timeout, [this, answered, answeredAt] {
+    struct Answered {
+        QPointer<QWidget> widget;
+        QElapsedTimer since;
+    };
+    auto answered = std::make_shared<std::vector<Answered>>();
+    QObject::connect(modalPoll_, &QTimer::timeout, [this, answered] {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal) return;
-        if (modal == answered->data()) {
-            if (answeredAt->elapsed() > kModalGraceMs) {
+        answered->erase(std::remove_if(answered->begin(), answered->end(), [](const Answered& a) { return !a.widget; }),
+                        answered->end());
+        for (const Answered& a : *answered) {
+            if (a.widget != modal) continue;
+            if (a.since.elapsed() > kModalGraceMs) {
                 ADD_FAILURE() << "modal window \"" << modal->windowTitle().toStdString()
                               << "\" stayed open after its answer";
                 dismiss(modal);
             }
             return;
         }
-        *answered = modal;
-        answeredAt->start();
+        answered->push_back({modal, {}});
+        answered->back().since.start();
         auto* box = qobject_cast<QMessageBox*>(modal);
         std::function<void(QWidget*)> answer;
         if (box && answerEveryMessageBox_) {

@@ -81,9 +81,13 @@ TEST(CommandTable, KeysAreUniqueAndMapToTheirCommands) {
     };
     for (const auto& c : cases) EXPECT_EQ(commandForKey(c.mods, c.key), c.command) << c.key;
 
-    for (const MenuPopup& popup : menuBarLayout())
-        for (const MenuItem& item : popup.items)
-            if (item.id > 0) EXPECT_NE(item.text, nullptr);
+    for (const MenuPopup& popup : menuBarLayout()) {
+        for (const MenuItem& item : popup.items) {
+            if (item.id > 0) {
+                EXPECT_NE(item.text, nullptr);
+            }
+        }
+    }
 }
 
 }  // namespace
