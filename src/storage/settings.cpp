@@ -36,6 +36,7 @@ bool effectHalfLoaded = false;
 // What the Secret Service holds for the API key: nullopt when unknown (not asked, or a plain
 // key from the file not yet moved there).
 std::optional<std::string> apiKeyInKeyring;
+bool apiKeyLookedUp = false;  // youTubeApiKey() has asked the Secret Service this session
 
 bool readBool(const IniFile& f, const char* section, const char* key, bool def) {
     return f.getInt(section, key, def ? 1 : 0) != 0;
@@ -300,7 +301,10 @@ std::string settingsPath() { return record.filePath.empty() ? locateSettingsFile
 // Keeps the key out of the file and in the Secret Service (see settings.h). Called with the
 // file lock held, on the document about to be written.
 void storeApiKey(IniFile& f, const std::string& key) {
-    if (apiKeyInKeyring != key) {
+    // Nothing set and nothing looked up this session: the keyring is left alone (and not even
+    // contacted, which would start a keyring daemon just to learn nothing changed).
+    const bool keyringUnknown = !apiKeyLookedUp && !apiKeyInKeyring;
+    if (!(keyringUnknown && key.empty()) && apiKeyInKeyring != key) {
         const bool ok = key.empty() ? secrets::erase(kApiKeySecret) : secrets::store(kApiKeySecret, key);
         if (ok) apiKeyInKeyring = key;
     }
@@ -409,14 +413,21 @@ void loadSettings() {
     readSettings(f, record);
 
     // A plain key in the file (hand-written, or from before keys were kept in the keyring)
-    // wins and is moved to the keyring at the next save.
+    // wins and is moved to the keyring at the next save. The keyring itself is asked only when
+    // the key is needed (youTubeApiKey), so start-up never waits on it.
     record.youTube.apiKey = f.getString("YouTube", "ApiKey", "", kApiKeyChars);
     apiKeyInKeyring.reset();
-    if (record.youTube.apiKey.empty()) {
+    apiKeyLookedUp = false;
+}
+
+const std::string& youTubeApiKey() {
+    if (record.youTube.apiKey.empty() && !apiKeyLookedUp) {
+        apiKeyLookedUp = true;
         const secrets::Lookup found = secrets::lookup(kApiKeySecret);
         if (found.status != secrets::Status::Unavailable) apiKeyInKeyring = found.value;
         record.youTube.apiKey = found.value;
     }
+    return record.youTube.apiKey;
 }
 
 void loadEffectSettings() {
@@ -498,6 +509,7 @@ void resetSettingsForTests() {
     record = Settings{};
     effectHalfLoaded = false;
     apiKeyInKeyring.reset();
+    apiKeyLookedUp = false;
     secrets::resetForTests();
 }
 

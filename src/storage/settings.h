@@ -139,7 +139,7 @@ struct Settings {
         // The yt-dlp path found at start. Written on every save, never read from the file: the
         // code that finds the tool sets this field after loadSettings().
         std::string ytdlpPath;
-        std::string apiKey;              // held in memory only (Secret Service, see above)
+        std::string apiKey;              // in memory only: read it through youTubeApiKey()
         bool videoMode = false;
         // Release tag of the self-updated yt-dlp. Read at load; the updater writes the key to
         // the file itself (editSettingsFile), so saveSettings() leaves the key as it is.
@@ -285,6 +285,10 @@ void writeSettings(const Settings& s, IniFile& file, bool withEffectHalf);
 // Start-up: locates the file and reads it into settings() (all defaults when it is missing or
 // unreadable), then fetches the API key from the Secret Service when the file holds none.
 void loadSettings();
+// The YouTube API key in use: the plain one from the file, else the Secret Service's (asked
+// on the first call of the session, so start-up never waits on the keyring).
+const std::string& youTubeApiKey();
+
 // Window creation: reads [DSPEffects], [DSPParams] and [RecentFiles] into settings().
 void loadEffectSettings();
 // Writes the whole record (see above). Returns false when the file could not be written; the

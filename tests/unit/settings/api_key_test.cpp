@@ -154,10 +154,10 @@ TEST_F(SettingsTest, PlainKeyMovesToKeyring) {
     EXPECT_EQ(stored.status, secrets::Status::Found);
     EXPECT_EQ(stored.value, kKey);
 
-    // Next start: the key comes from the keyring.
+    // Next start: the key comes from the keyring when it is needed.
     storage::resetSettingsForTests();
     storage::loadSettings();
-    EXPECT_EQ(storage::settings().youTube.apiKey, kKey);
+    EXPECT_EQ(storage::youTubeApiKey(), kKey);
 
     // Cleared in Options: cleared in the keyring too.
     storage::settings().youTube.apiKey.clear();
