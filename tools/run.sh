@@ -4,7 +4,7 @@
 set -u
 build=$1; shift
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "No display found: Vireon runs on the offscreen platform (no window is shown)."
+  echo "No display found: Vireon runs on the offscreen platform (no window is shown; Ctrl+C quits)."
   export QT_QPA_PLATFORM=offscreen
 fi
 if [ -z "${SDL_AUDIODRIVER:-}" ]; then
