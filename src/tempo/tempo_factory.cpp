@@ -8,13 +8,9 @@ namespace {
 int selectedKind = kSoundTouch;
 std::unique_ptr<TempoProcessor> current;
 
-std::unique_ptr<TempoProcessor> makeProcessor(int kind) {
-    switch (kind) {
-    // The other algorithms join here as they land; until then they fall back to SoundTouch.
-    default:
-        return std::make_unique<SoundTouchProcessor>();
-    }
-}
+// SoundTouch is the one algorithm built so far; the other kinds get it too, so the open
+// falls back to it as it would for a kind that cannot make its stream.
+std::unique_ptr<TempoProcessor> makeProcessor(int) { return std::make_unique<SoundTouchProcessor>(); }
 
 }  // namespace
 
