@@ -190,6 +190,7 @@ constexpr TextRow kRows[] = {
     // Tag window, Playlist Manager
     {"Tag", nullptr, "Étiquette"},
     {"Playlist Manager", nullptr, "Gestionnaire de liste de lecture"},
+    {"&Playlist:", nullptr, "&Liste de lecture :"},
     {"&Save...", nullptr, "&Enregistrer..."},
     {"Alt+Up/Down: Move  |  Delete: Remove  |  Enter: Play  |  Ctrl+V: Paste  |  Esc: Close",
      nullptr,
