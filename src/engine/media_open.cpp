@@ -212,7 +212,8 @@ bool openMedia(const std::string& path) {
     return true;
 }
 
-bool openUrl(const std::string& url, bool quiet) {
+// `url` is a copy: the wait below runs the event loop, which may change the queue it came from.
+bool openUrl(std::string url, bool quiet) {
     PlaybackEngine& e = engine();
     if (!playlist::startsWithNoCase(url, "http://") && !playlist::startsWithNoCase(url, "https://")) {
         ui::messageBox(tr("Only http:// and https:// URLs are supported."), ui::Icon::kWarning);
@@ -310,9 +311,11 @@ void playItem(int index, bool startPlaying) {
     if (e.outputStream != 0 && q.validIndex(q.currentIndex)) callHook(hooks().saveResumePosition);
 
     bool opened = false;
+    std::string entry;  // a copy: opening a URL runs the event loop, which may change the queue
     for (int attempt = 0; attempt < kMaxOpenAttempts; ++attempt) {
         q.currentIndex = index;
-        if (openMedia(q.items[index])) {
+        entry = q.items[index];
+        if (openMedia(entry)) {
             opened = true;
             break;
         }
@@ -320,7 +323,7 @@ void playItem(int index, bool startPlaying) {
         ++index;
     }
     if (opened) {
-        addRecentFile(storage::settings().recentFiles, q.items[index]);
+        addRecentFile(storage::settings().recentFiles, entry);
         if (!startPlaying && e.outputStream != 0) audio::channelPause(e.outputStream);
         callHook(hooks().currentItemChanged);
         if (storage::settings().speech.trackChange) callHook(hooks().announceTrack);

@@ -11,7 +11,7 @@ namespace engine {
 void playItem(int index, bool startPlaying);
 // Opens a path or URL as what plays now (the queue is not touched).
 bool openMedia(const std::string& pathOrUrl);
-bool openUrl(const std::string& url, bool quiet);
+bool openUrl(std::string url, bool quiet);
 // Stops and frees everything of the current item.
 void releaseCurrentStream();
 

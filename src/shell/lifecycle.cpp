@@ -147,12 +147,20 @@ void onHandoff(int kind, const std::string& path) {
 }
 
 void flushPendingOpen() {
-    if (MainWindow* w = mainWindow()) w->stopTimer(kTimerBatchOpen);
+    MainWindow* w = mainWindow();
+    if (w) w->stopTimer(kTimerBatchOpen);
     if (state.pendingOpen.empty()) return;
+    // An open under way (a stream connecting, a failure box up) runs the event loop, so the
+    // timer can fire inside it: the batch waits for that open to finish instead of replacing
+    // the queue under it.
+    const engine::PlaybackEngine& e = engine::engine();
+    if (e.playItemBusy || e.opening) {
+        if (w) w->startTimer(kTimerBatchOpen, int(kBatchWindowMs));
+        return;
+    }
     const int start = prepareQueueStart(std::move(state.pendingOpen));
     state.pendingOpen.clear();
     engine::playItem(start, true);
-    MainWindow* w = mainWindow();
     if (w && storage::settings().playback.bringToFront) {
         if (!w->isVisible()) restoreMainWindow();
         else w->restore();
