@@ -65,10 +65,18 @@ void showTrackInfo(int command) {
     const auto info = trackinfo::infoForViewCommand(command);
     if (!info) return;
     const trackinfo::TrackFacts facts = currentTrackFacts();
-    if (const auto content = trackinfo::viewContent(*info, facts))
+    if (const auto content = trackinfo::viewContent(*info, facts)) {
         showTagWindow(mainWindow(), qs(content->caption), qs(content->text));
-    else
-        speech::speak(trackinfo::speakText(*info, facts), true);
+        return;
+    }
+    // Nothing to read: the window opens all the same, under the field's caption, holding the
+    // reader's text for that case ("Nothing playing"). The caption is the one any loaded item
+    // gives the field.
+    trackinfo::TrackFacts loaded;
+    loaded.hasStream = true;
+    loaded.currentItem = "-";
+    const auto caption = trackinfo::viewContent(*info, loaded);
+    showTagWindow(mainWindow(), caption ? qs(caption->caption) : QString(), qs(trackinfo::speakText(*info, facts)));
 }
 
 }  // namespace shell

@@ -35,6 +35,26 @@ protected:
         return text;
     }
 
+    // Presses Shift+`key`, reads the Tag window that opens and closes it with `closeKey`.
+    struct TagWindow {
+        std::string caption, text;
+        bool readOnly = false;
+    };
+    TagWindow tagWindow(int key, int closeKey = Qt::Key_Escape) {
+        TagWindow shown;
+        whenModalOpens([&](QWidget* dialog) {
+            shown.caption = dialog->windowTitle().toStdString();
+            if (auto* edit = qobject_cast<QPlainTextEdit*>(focusOf(dialog))) {
+                shown.text = edit->toPlainText().toStdString();
+                shown.readOnly = edit->isReadOnly();
+            }
+            pressIn(focusOf(dialog), closeKey);
+        });
+        press(key, Qt::ShiftModifier);
+        EXPECT_FALSE(stillInModal());
+        return shown;
+    }
+
     std::string makeTagged(const std::string& name, double seconds) {
         const std::string path = dir.file(name);
         EXPECT_TRUE(testsupport::makeSine(path, 440, seconds, 44100, 2, kTags));
@@ -97,23 +117,23 @@ TEST_F(AppTracks, ShiftNumberShowsTheFieldInTheTagWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
-        std::string caption, text;
-        bool readOnly = false;
-        whenModalOpens([&](QWidget* dialog) {
-            caption = dialog->windowTitle().toStdString();
-            if (auto* edit = qobject_cast<QPlainTextEdit*>(focusOf(dialog))) {
-                text = edit->toPlainText().toStdString();
-                readOnly = edit->isReadOnly();
-            }
-            pressIn(focusOf(dialog), c.closeKey);
-        });
-        press(c.key, Qt::ShiftModifier);
-        EXPECT_FALSE(stillInModal());
-        EXPECT_EQ(caption, c.caption);
-        EXPECT_EQ(text, c.text);
-        EXPECT_TRUE(readOnly);
+        const TagWindow shown = tagWindow(c.key, c.closeKey);
+        EXPECT_EQ(shown.caption, c.caption);
+        EXPECT_EQ(shown.text, c.text);
+        EXPECT_TRUE(shown.readOnly);
     }
     EXPECT_TRUE(engine::isPlaying());
+}
+
+// With nothing loaded the Tag window still opens, under the field's caption, with the text the
+// reader gives for that case.
+TEST_F(AppTracks, TagWindowOpensAlsoWhenNothingPlays) {
+    ASSERT_TRUE(start({}));
+    for (const auto& [key, caption] : {std::pair {Qt::Key_Exclam, "Title"}, std::pair {Qt::Key_ParenRight, "Filename"}}) {
+        const TagWindow shown = tagWindow(key);
+        EXPECT_EQ(shown.caption, caption);
+        EXPECT_EQ(shown.text, "Nothing playing") << caption;
+    }
 }
 
 // Files with the same three chapters, each written the way its format carries them.
