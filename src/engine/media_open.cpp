@@ -28,15 +28,12 @@ bool isMidiPath(const std::string& path) {
     return ext == ".mid" || ext == ".midi" || ext == ".kar" || ext == ".rmi";
 }
 
-void postEnd() {
-    const auto& p = storage::settings().playback;
-    const std::intptr_t loadPaused = (!p.autoAdvance && p.repeatMode == 0) ? 1 : 0;
-    ui::postToMainWindow(ui::kMsgCommand, 204, loadPaused);
-}
-
 void setEndSync(PlaybackEngine& e) {
     e.endSync = audio::channelSetSync(e.outputStream, audio::kSyncEnd,
-                                      [](audio::Handle, audio::Handle) { postEnd(); });
+                                      [](audio::Handle, audio::Handle) {
+        // The settings that decide how the next item starts are read on the UI thread.
+        ui::postToMainWindow(ui::kMsgStreamEnded, 0, 0);
+    });
 }
 
 // The tear-down every open starts with: end sync, effect chain, output, then source.
@@ -329,6 +326,12 @@ void playItem(int index, bool startPlaying) {
         if (storage::settings().speech.trackChange) callHook(hooks().announceTrack);
     }
     e.playItemBusy = false;
+}
+
+void onStreamEnded() {
+    const auto& p = storage::settings().playback;
+    const std::intptr_t loadPaused = (!p.autoAdvance && p.repeatMode == 0) ? 1 : 0;
+    ui::postToMainWindow(ui::kMsgCommand, 204, loadPaused);
 }
 
 void onStreamMetadata() {

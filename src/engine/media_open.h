@@ -16,6 +16,8 @@ bool openUrl(std::string url, bool quiet);
 void releaseCurrentStream();
 
 // Message handlers, on the UI thread.
+void onStreamEnded();      // posts command 204, loading the next item paused when AutoAdvance
+                           // and repeat are both off
 void onStreamMetadata();   // message 1027
 void onDownloadDone();     // the whole of a non-live URL has arrived
 

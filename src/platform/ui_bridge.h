@@ -21,6 +21,7 @@ enum Message : int {
     kMsgUpdateCheckResult = 1224,
     kMsgUpdateDownloaded = 1225,
     kMsgDownloadDoneReload = 1300,  // a non-live URL finished downloading: reload chapters
+    kMsgStreamEnded = 1301,         // the output stream played to its end
 };
 
 enum class Icon { kInformation, kWarning, kError, kQuestion };

@@ -174,6 +174,7 @@ void handleMessage(int message, std::intptr_t wParam, std::intptr_t lParam) {
     case ui::kMsgStreamMeta: engine::onStreamMetadata(); break;
     case ui::kMsgCurrentItemChanged: currentItemChanged(); break;
     case ui::kMsgDownloadDoneReload: engine::onDownloadDone(); break;
+    case ui::kMsgStreamEnded: engine::onStreamEnded(); break;
     default: break;
     }
 }

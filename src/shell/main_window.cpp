@@ -190,8 +190,11 @@ QString MainWindow::statusText(int part) const {
 
 bool MainWindow::event(QEvent* e) {
     if (e->type() == PostedMessage::eventType()) {
-        auto* m = static_cast<PostedMessage*>(e);
-        handleMessage(m->message, m->wParam, m->lParam);
+        // Messages that arrive after the shut-down sequence find nothing left to act on.
+        if (!closing_) {
+            auto* m = static_cast<PostedMessage*>(e);
+            handleMessage(m->message, m->wParam, m->lParam);
+        }
         return true;
     }
     return QMainWindow::event(e);
