@@ -60,7 +60,9 @@ void Channel::refill(int deviceRate, std::size_t targetFrames) {
     if (freed_ || !pb.playing || pb.sourceEnded) return;
     const float freq = freq_.load();
     const double ratio = (freq > 0.0f ? freq : static_cast<float>(rate_)) / deviceRate;
-    while (pb.ring.queued() < targetFrames) {
+    // streamFree does not wait for a refill under way: a freed stream's procedure is not
+    // called again, even within this refill.
+    while (!freed_ && pb.ring.queued() < targetFrames) {
         const int n = static_cast<int>(std::min<std::size_t>(kChunkFrames, targetFrames - pb.ring.queued()));
         const int got = pb.resampler.process(*source_, pb.work.data(), n, ratio);
         if (got < 0) {

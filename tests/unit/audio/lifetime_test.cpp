@@ -1,0 +1,71 @@
+// What a freed stream may still do: nothing the caller can see. The layer's threads are held
+// at a known point with latches, so the order of events is fixed without any timing.
+#include "audio/audio.h"
+#include "layer_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+using namespace audiotest;
+
+namespace {
+
+// A one-shot gate: one thread waits until another opens it.
+class Latch {
+public:
+    void open() {
+        std::lock_guard<std::mutex> g(lock_);
+        open_ = true;
+        wake_.notify_all();
+    }
+    void wait() {
+        std::unique_lock<std::mutex> g(lock_);
+        wake_.wait(g, [this] { return open_; });
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool open_ = false;
+};
+
+using LifetimeTest = SilentLayerTest;
+
+TEST_F(LifetimeTest, UserProcedureIsNotCalledAgainOnceItsStreamIsFreed) {
+    Latch entered, freed;
+    std::atomic<int> calls{0}, callsAfterFree{0};
+    std::atomic<bool> isFreed{false};
+    const audio::Handle h = audio::streamCreateUser(44100, 2, 0, [&](float* buffer, int frames) {
+        if (isFreed) ++callsAfterFree;
+        if (++calls == 1) {
+            entered.open();
+            freed.wait();
+        }
+        std::fill(buffer, buffer + frames * 2, 0.1f);
+        return frames;
+    });
+    ASSERT_NE(h, 0u);
+    ASSERT_TRUE(audio::channelPlay(h, false));
+    entered.wait();  // the update thread is inside a refill, with the buffer still to fill
+    ASSERT_TRUE(audio::streamFree(h));
+    isFreed = true;
+    freed.open();
+    // The update thread has finished that refill once a later stream's procedure runs.
+    // (It keeps being called until the layer closes, so it owns what it uses.)
+    auto later = std::make_shared<Latch>();
+    const audio::Handle next = audio::streamCreateUser(44100, 2, 0, [later](float* buffer, int frames) {
+        std::fill(buffer, buffer + frames * 2, 0.0f);
+        later->open();
+        return frames;
+    });
+    ASSERT_NE(next, 0u);
+    ASSERT_TRUE(audio::channelPlay(next, false));
+    later->wait();
+    EXPECT_EQ(callsAfterFree.load(), 0);
+}
+
+}  // namespace
