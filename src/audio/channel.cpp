@@ -283,6 +283,7 @@ void Channel::removeEncoder(const Encoder* encoder) {
 
 void Channel::release() {
     freed_ = true;
+    syncs_->close();
     if (playback_) {
         playback_->playing = false;
         mixer::detach(playback_.get());

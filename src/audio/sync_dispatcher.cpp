@@ -23,6 +23,17 @@ bool SyncList::contains(Handle sync) {
     return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.handle == sync; });
 }
 
+void SyncList::close() {
+    std::lock_guard<std::mutex> g(lock_);
+    closed_ = true;
+    entries_.clear();
+}
+
+bool SyncList::closed() {
+    std::lock_guard<std::mutex> g(lock_);
+    return closed_;
+}
+
 void SyncList::fire(std::uint32_t type, Handle channel) {
     queueWhere(channel, [type](const Entry& e) { return e.type == type; });
 }
@@ -91,9 +102,11 @@ void SyncDispatcher::run() {
         Call call = std::move(queue_.front());
         queue_.pop_front();
         g.unlock();
-        // A sync removed (or a channel freed) after the event was queued is not called.
+        // A sync removed (or a channel freed) after the event was queued is not called. The
+        // list may outlive the handle (a tempo stream still reads its freed source), so a
+        // freed channel's list is closed rather than only let go.
         auto owner = call.owner.lock();
-        if (owner && (call.once || owner->contains(call.sync))) (*call.proc)(call.sync, call.channel);
+        if (owner && !owner->closed() && (call.once || owner->contains(call.sync))) (*call.proc)(call.sync, call.channel);
         g.lock();
     }
 }

@@ -19,6 +19,9 @@ public:
     void add(Handle sync, std::uint32_t type, SyncProc proc);
     bool remove(Handle sync);
     bool contains(Handle sync);
+    // The channel has been freed: nothing more is queued, and calls already queued are dropped.
+    void close();
+    bool closed();
     // Queues every sync of `type` (kSyncOnce ones are removed now).
     void fire(std::uint32_t type, Handle channel);
     // Queues the one sync `sync`, whatever its type (removed now when it is a kSyncOnce one).
@@ -34,6 +37,7 @@ private:
     void queueWhere(Handle channel, const std::function<bool(const Entry&)>& match);
     std::mutex lock_;
     std::vector<Entry> entries_;
+    bool closed_ = false;
     friend class SyncDispatcher;
 };
 

@@ -2,6 +2,8 @@
 // at a known point with latches, so the order of events is fixed without any timing.
 #include "audio/audio.h"
 #include "layer_fixture.h"
+#include "support/media.h"
+#include "sync_waiter.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +68,42 @@ TEST_F(LifetimeTest, UserProcedureIsNotCalledAgainOnceItsStreamIsFreed) {
     ASSERT_TRUE(audio::channelPlay(next, false));
     later->wait();
     EXPECT_EQ(callsAfterFree.load(), 0);
+}
+
+TEST_F(LifetimeTest, SyncQueuedBeforeItsStreamIsFreedIsNotCalled) {
+    const std::string wav = dir.file("short.wav");
+    ASSERT_TRUE(testsupport::makeSine(wav, 440, 0.1, 44100, 2));
+    // A first sync holds the sync thread while the second stream ends and is freed.
+    Latch holding, release;
+    const audio::Handle blocker = audio::streamCreateUser(44100, 2, audio::kDecode, [](float*, int) { return -1; });
+    ASSERT_NE(audio::channelSetSync(blocker, audio::kSyncEnd, [&](audio::Handle, audio::Handle) {
+                  holding.open();
+                  release.wait();
+              }),
+              0u);
+    float buffer[2048];
+    ASSERT_EQ(audio::channelGetData(blocker, buffer, 1024), -1);
+    holding.wait();
+
+    // The source outlives its handle here: the tempo stream over it still reads it.
+    const audio::Handle source = audio::streamCreateFile(wav, audio::kDecode);
+    ASSERT_NE(source, 0u);
+    const audio::Handle tempo = audio::tempoCreate(source, audio::kDecode);
+    ASSERT_NE(tempo, 0u);
+    SyncWaiter ended;
+    ASSERT_NE(audio::channelSetSync(source, audio::kSyncEnd, ended.proc()), 0u);
+    while (audio::channelGetData(source, buffer, 1024) >= 0) {
+    }
+    ASSERT_TRUE(audio::streamFree(source));
+    release.open();
+
+    // Syncs run in order: once this one has run, the one queued before it has had its turn.
+    SyncWaiter last;
+    const audio::Handle marker = audio::streamCreateUser(44100, 2, audio::kDecode, [](float*, int) { return -1; });
+    ASSERT_NE(audio::channelSetSync(marker, audio::kSyncEnd, last.proc()), 0u);
+    ASSERT_EQ(audio::channelGetData(marker, buffer, 1024), -1);
+    ASSERT_TRUE(last.wait());
+    EXPECT_EQ(ended.count(), 0);
 }
 
 }  // namespace
