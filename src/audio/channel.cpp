@@ -83,6 +83,9 @@ void Channel::refill(int deviceRate, std::size_t targetFrames) {
         pb.ring.write(pb.stereo.data(), static_cast<std::size_t>(got));
         pb.positions.add(from, from + got, source_->position());
     }
+    // Played spans go here too, not only when the position is asked for: otherwise a stream
+    // nobody polls keeps one entry per chunk for as long as it plays.
+    pb.positions.trim(pb.ring.readIndex());
 }
 
 int Channel::checkEnd(int deviceRate) {

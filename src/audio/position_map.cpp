@@ -16,13 +16,22 @@ void PositionMap::add(std::uint64_t from, std::uint64_t to, double endPosition) 
     spans_.push_back({from, to, start, endPosition});
 }
 
-double PositionMap::at(std::uint64_t ringIndex) {
+void PositionMap::trim(std::uint64_t ringIndex) {
     std::lock_guard<std::mutex> g(lock_);
+    trimLocked(ringIndex);
+}
+
+void PositionMap::trimLocked(std::uint64_t ringIndex) {
     while (spans_.size() > 1 && spans_.front().to <= ringIndex) {
         origin_ = spans_.front().to;
         originPosition_ = spans_.front().end;
         spans_.pop_front();
     }
+}
+
+double PositionMap::at(std::uint64_t ringIndex) {
+    std::lock_guard<std::mutex> g(lock_);
+    trimLocked(ringIndex);
     if (spans_.empty() || ringIndex <= spans_.front().from) return originPosition_;
     const Span& s = spans_.front();
     if (ringIndex >= s.to) return s.end;

@@ -16,12 +16,15 @@ public:
     void add(std::uint64_t from, std::uint64_t to, double endPosition);
     // The media position of ring frame `ringIndex` (older entries are dropped).
     double at(std::uint64_t ringIndex);
+    // Drops the entries wholly before `ringIndex` (frames already played).
+    void trim(std::uint64_t ringIndex);
 
 private:
     struct Span {
         std::uint64_t from, to;
         double start, end;
     };
+    void trimLocked(std::uint64_t ringIndex);
     std::mutex lock_;
     std::deque<Span> spans_;
     std::uint64_t origin_ = 0;
