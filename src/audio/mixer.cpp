@@ -11,7 +11,10 @@ namespace {
 
 constexpr int kSlots = 256;
 std::atomic<Playback*> slots[kSlots];
-// Odd while a mix runs; detach() waits for it to move on.
+// Odd while a mix runs; detach() waits for it to move on. The slot and epoch accesses are
+// sequentially consistent: detach() stores a slot then reads the epoch while mix() bumps the
+// epoch then reads the slots, and only a total order guarantees that one of them sees the
+// other (else a mix could read a slot already cleared by a detach that did not wait).
 std::atomic<unsigned long long> epoch{0};
 
 }  // namespace
@@ -29,16 +32,16 @@ void detach(Playback* playback) {
         Playback* expected = playback;
         slot.compare_exchange_strong(expected, nullptr);
     }
-    const unsigned long long seen = epoch.load(std::memory_order_acquire);
+    const unsigned long long seen = epoch.load();
     if (seen & 1)
-        while (epoch.load(std::memory_order_acquire) == seen) std::this_thread::yield();
+        while (epoch.load() == seen) std::this_thread::yield();
 }
 
 void mix(float* out, int frames) {
-    epoch.fetch_add(1, std::memory_order_acq_rel);
+    epoch.fetch_add(1);
     std::memset(out, 0, static_cast<std::size_t>(frames) * 2 * sizeof(float));
     for (auto& slot : slots) {
-        Playback* p = slot.load(std::memory_order_acquire);
+        Playback* p = slot.load();
         if (p && p->playing.load(std::memory_order_acquire)) p->ring.mixInto(out, static_cast<std::size_t>(frames));
     }
     epoch.fetch_add(1, std::memory_order_acq_rel);
