@@ -7,6 +7,8 @@
 #include "audio/tempo_source.h"
 #include "audio/user_source.h"
 
+#include <exception>
+
 namespace audio {
 
 using namespace detail;
@@ -49,7 +51,14 @@ Handle tempoCreate(Handle source, std::uint32_t flags) {
     if (!up) return 0;
     // The tempo stream pulls its source, so the source must be a decoding one.
     if (!up->decodeOnly()) return fail(kErrIllParam, Handle{0});
-    return adoptNew(flags, ChannelType::kTempo, std::make_unique<TempoSource>(up), up);
+    std::unique_ptr<TempoSource> tempo;
+    try {
+        tempo = std::make_unique<TempoSource>(up);
+    } catch (const std::exception&) {
+        // SoundTouch refuses rates above 192 kHz and more than 16 channels.
+        return fail(kErrFormat, Handle{0});
+    }
+    return adoptNew(flags, ChannelType::kTempo, std::move(tempo), up);
 }
 
 bool streamFree(Handle stream) {

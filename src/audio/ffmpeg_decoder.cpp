@@ -37,6 +37,17 @@ bool streamParametersKnown(const AVFormatContext* format) {
 
 bool isUrl(const std::string& s) { return s.find("://") != std::string::npos; }
 
+// The highest rate the layer decodes at. Tempo streams (SoundTouch) take no more; sources above
+// it (DSD, which decodes to 352.8 kHz and up, and 384 kHz PCM) are halved until they fit, which
+// keeps whole-number ratios and everything audible.
+constexpr int kMaxDecodeRate = 192000;
+
+int decodeRateFor(int sourceRate) {
+    int rate = sourceRate;
+    while (rate > kMaxDecodeRate) rate = (rate + 1) / 2;
+    return rate;
+}
+
 AVDictionary* openOptions(const DecoderOptions& options) {
     AVDictionary* dict = nullptr;
     if (options.network) {
@@ -114,7 +125,7 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::open(const std::string& location,
     d->frame_ = av_frame_alloc();
     d->packet_ = av_packet_alloc();
     if (!d->frame_ || !d->packet_) return error = kErrMem, nullptr;
-    d->rate_ = par->sample_rate;
+    d->rate_ = decodeRateFor(par->sample_rate);
     d->channels_ = par->ch_layout.nb_channels;
     d->startPts_ = d->stream_->start_time != AV_NOPTS_VALUE ? d->stream_->start_time : 0;
     error = kOk;
@@ -224,7 +235,8 @@ void FfmpegDecoder::takeFrame() {
         if (ts != AV_NOPTS_VALUE) {
             const std::int64_t start =
                 av_rescale_q(ts - startPts_, stream_->time_base, AVRational{1, rate_});
-            const std::int64_t end = start + frame_->nb_samples;
+            const std::int64_t end =
+                start + av_rescale(frame_->nb_samples, rate_, frame_->sample_rate > 0 ? frame_->sample_rate : rate_);
             if (end <= discardUntil_) return;
             if (start < discardUntil_) skip = static_cast<int>(discardUntil_ - start);
             else position_ = start;  // the demuxer landed past the target

@@ -2,28 +2,34 @@
 
 #include "effects/center_cancel.h"
 #include "effects/chain_params.h"
+#include "effects/effect_fade.h"
 #include "effects/effect_hooks.h"
 #include "effects/stereo_width.h"
 #include "storage/settings.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace effects {
 
 namespace {
 
-// The handles attached to one output stream, each 0 when absent. The EQ's preamp and three
-// bands run as one processor, so they share one handle.
+// What one effect of the chain has attached to the output stream: its handle (0 when
+// absent) and the fade that switches it off.
+struct Attached {
+    audio::Handle handle = 0;
+    std::shared_ptr<EffectFade> fade;
+};
+
+// The effects attached to one output stream. The EQ's preamp and three bands run as one
+// processor, so they share one handle. Effects switched off stay attached in `leaving` until
+// they have faded out.
 struct Chain {
     audio::Handle stream = 0;
-    audio::Handle reverbFx = 0;
-    audio::Handle echoFx = 0;
-    audio::Handle eqFx = 0;
-    audio::Handle compressorFx = 0;
-    audio::Handle stereoWidthDsp = 0;
-    audio::Handle centerCancelDsp = 0;
-    audio::Handle volumeDsp = 0;
+    Attached reverbFx, echoFx, eqFx, compressorFx, stereoWidthDsp, centerCancelDsp, volumeDsp;
+    std::vector<Attached> leaving;
 };
 
 Chain& chain() {
@@ -31,27 +37,47 @@ Chain& chain() {
     return c;
 }
 
-void detach(audio::Handle& handle) {
-    if (handle != 0) audio::channelRemoveDsp(chain().stream, handle);
-    handle = 0;
+void detach(Attached& effect) {
+    if (effect.handle != 0) audio::channelRemoveDsp(chain().stream, effect.handle);
+    effect = {};
 }
 
-void attach(audio::Handle output, audio::Handle& handle, ChainSlot slot, int sampleRate, int priority = 0) {
-    if (handle != 0) return;
+// Removes the effects that have faded out since they were switched off.
+void removeFaded() {
+    auto& leaving = chain().leaving;
+    const auto faded = std::partition(leaving.begin(), leaving.end(), [](const Attached& e) { return !e.fade->faded(); });
+    for (auto it = faded; it != leaving.end(); ++it) detach(*it);
+    leaving.erase(faded, leaving.end());
+}
+
+// Switches the effect off: it fades out and is removed by a later change of the chain.
+void switchOff(Attached& effect) {
+    if (effect.handle == 0) return;
+    effect.fade->switchOff();
+    chain().leaving.push_back(std::move(effect));
+    effect = {};
+}
+
+// `fadeIn`: the stream is already playing through the chain, so the effect fades in.
+void attach(audio::Handle output, Attached& effect, ChainSlot slot, int sampleRate, bool fadeIn, int priority = 0) {
+    if (effect.handle != 0) return;
     audio::DspProc proc = makeSlotProc(slot, sampleRate);
-    if (proc) handle = audio::channelSetDsp(output, std::move(proc), priority);
+    if (!proc) return;
+    auto [faded, fade] = EffectFade::wrap(std::move(proc), sampleRate, fadeIn);
+    effect.handle = audio::channelSetDsp(output, std::move(faded), priority);
+    if (effect.handle != 0) effect.fade = std::move(fade);
 }
 
-void detachEffect(int index) {
+Attached* effectOf(int index) {
     Chain& c = chain();
     switch (index) {
-        case 0: detach(c.reverbFx); break;
-        case 1: detach(c.echoFx); break;
-        case 2: detach(c.eqFx); break;
-        case 3: detach(c.compressorFx); break;
-        case 4: detach(c.stereoWidthDsp); break;
-        case 5: detach(c.centerCancelDsp); break;
-        default: break;  // convolution and 3D audio attach nothing yet
+        case 0: return &c.reverbFx;
+        case 1: return &c.echoFx;
+        case 2: return &c.eqFx;
+        case 3: return &c.compressorFx;
+        case 4: return &c.stereoWidthDsp;
+        case 5: return &c.centerCancelDsp;
+        default: return nullptr;  // convolution and 3D audio attach nothing yet
     }
 }
 
@@ -108,34 +134,40 @@ audio::DspProc makeSlotProc(ChainSlot slot, int rate) {
 void applyEffectChain(audio::Handle output) {
     if (output == 0) return;
     Chain& c = chain();
-    if (c.stream != output) {
-        // Whatever was attached to another stream went away with it.
+    // On the stream the chain was built on, effects join while it plays and fade in. A
+    // different stream starts a fresh chain: whatever was attached to another one went away
+    // with it.
+    const bool fadeIn = c.stream == output;
+    if (!fadeIn) {
         c = Chain{};
         c.stream = output;
     }
+    removeFaded();
     audio::ChannelInfo info;
     if (!audio::channelGetInfo(output, info)) return;
     const int rate = info.freq > 0 ? info.freq : 44100;
     const auto& s = storage::settings();
 
-    if (s.effects.reverbAlgorithm > 0) attach(output, c.reverbFx, ChainSlot::kReverb, rate);
-    if (s.dspEffects.echo) attach(output, c.echoFx, ChainSlot::kEcho, rate);
-    if (s.dspEffects.eq) attach(output, c.eqFx, ChainSlot::kEq, rate);
-    if (s.dspEffects.compressor) attach(output, c.compressorFx, ChainSlot::kCompressor, rate);
-    if (s.dspEffects.stereoWidth) attach(output, c.stereoWidthDsp, ChainSlot::kStereoWidth, rate);
-    if (s.dspEffects.centerCancel) attach(output, c.centerCancelDsp, ChainSlot::kCenterCancel, rate);
+    if (s.effects.reverbAlgorithm > 0) attach(output, c.reverbFx, ChainSlot::kReverb, rate, fadeIn);
+    if (s.dspEffects.echo) attach(output, c.echoFx, ChainSlot::kEcho, rate, fadeIn);
+    if (s.dspEffects.eq) attach(output, c.eqFx, ChainSlot::kEq, rate, fadeIn);
+    if (s.dspEffects.compressor) attach(output, c.compressorFx, ChainSlot::kCompressor, rate, fadeIn);
+    if (s.dspEffects.stereoWidth) attach(output, c.stereoWidthDsp, ChainSlot::kStereoWidth, rate, fadeIn);
+    if (s.dspEffects.centerCancel) attach(output, c.centerCancelDsp, ChainSlot::kCenterCancel, rate, fadeIn);
     if (effectValues().legacyVolume())
         audio::channelSetAttribute(output, audio::Attrib::kVol, legacyVolumeAttribute());
     else
-        attach(output, c.volumeDsp, ChainSlot::kVolume, rate, kVolumeStagePriority);
+        attach(output, c.volumeDsp, ChainSlot::kVolume, rate, fadeIn, kVolumeStagePriority);
 }
 
 void applyEffectChain() { applyEffectChain(currentOutput()); }
 
 void removeEffectChain(audio::Handle /*output*/) {
     Chain& c = chain();
-    for (int index = 0; index < 6; ++index) detachEffect(index);
+    for (int index = 0; index < 6; ++index) detach(*effectOf(index));
     detach(c.volumeDsp);
+    for (Attached& e : c.leaving) detach(e);
+    c.leaving.clear();
     c.stream = 0;
 }
 
@@ -152,15 +184,21 @@ void setEffectEnabled(int index, bool enabled) {
     flag = enabled;
     const audio::Handle output = currentOutput();
     if (output == 0) return;
-    if (enabled && !was) applyEffectChain(output);
-    else if (!enabled && was && chain().stream == output) detachEffect(index);
+    if (enabled && !was) {
+        applyEffectChain(output);
+    } else if (!enabled && was && chain().stream == output) {
+        removeFaded();
+        if (Attached* effect = effectOf(index)) switchOff(*effect);
+    }
 }
 
 int reverbAlgorithm() { return storage::settings().effects.reverbAlgorithm; }
 
 void setReverbAlgorithm(int algorithm) {
     if (algorithm < kReverbOff || algorithm > kReverbI3dl2) return;
-    detach(chain().reverbFx);
+    // The kind playing fades out while the new one fades in.
+    removeFaded();
+    switchOff(chain().reverbFx);
     auto& s = storage::settings();
     s.effects.reverbAlgorithm = algorithm;
     s.dspEffects.reverb = algorithm > 0;

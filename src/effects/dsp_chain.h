@@ -43,12 +43,14 @@ void removeEffectChain(audio::Handle output = 0);
 
 // Stores DSP effect flag `index` (1-7). While a stream plays, switching an effect on adds it
 // (after the effects already there) and switching it off removes just its part of the chain.
+// Either way the effect fades in or out over a few milliseconds; one switched off stays
+// attached until it has faded out, and the next change of the chain removes it.
 // Index 0 (reverb) follows the reverb kind and is changed through setReverbAlgorithm.
 void setEffectEnabled(int index, bool enabled);
 bool effectEnabled(int index);  // index 0: a reverb kind is chosen
 
-// 0 off, 1 Freeverb, 2 DX8, 3 I3DL2; other values are ignored. The running reverb is removed
-// and, while a stream plays, the new kind added.
+// 0 off, 1 Freeverb, 2 DX8, 3 I3DL2; other values are ignored. The running reverb fades out
+// and, while a stream plays, the new kind is added and fades in.
 void setReverbAlgorithm(int algorithm);
 int reverbAlgorithm();
 

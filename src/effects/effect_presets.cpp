@@ -4,6 +4,7 @@
 #include "effects/effect_table.h"
 #include "effects/effect_values.h"
 #include "effects/effect_walk.h"
+#include "platform/utf8.h"
 #include "storage/ini_file.h"
 #include "storage/settings.h"
 
@@ -35,10 +36,17 @@ void rewriteList(storage::IniFile& file, int oldCount, const std::vector<std::st
 // The stored Count, clamped to what a list can sensibly hold.
 int storedCount(const storage::IniFile& file) { return std::clamp(file.getInt(kListSection, "Count", 0), 0, 1 << 16); }
 
+// The first `count` characters of UTF-8 text (a byte that starts no character counts as one).
+std::string_view firstCharacters(std::string_view text, std::size_t count) {
+    std::size_t at = 0;
+    for (std::size_t n = 0; n < count && at < text.size(); ++n) at += std::max<std::size_t>(1, utf8::sequenceLength(text, at));
+    return text.substr(0, at);
+}
+
 }  // namespace
 
 std::string sanitizePresetName(std::string_view raw) {
-    std::string name(raw.substr(0, kMaxPresetNameChars));
+    std::string name(firstCharacters(raw, kMaxPresetNameChars));
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     while (!name.empty() && blank(name.back())) name.pop_back();
     const auto first = std::find_if_not(name.begin(), name.end(), blank);

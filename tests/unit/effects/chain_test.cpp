@@ -1,6 +1,6 @@
 // The chain's processing procedures as the audio layer runs them: each reads the parameter
-// store at every buffer, so a value set between two buffers is heard from the next one; and
-// none of them allocates memory while processing.
+// store at every buffer, so a value set between two buffers is heard from the next one; none
+// of them allocates memory while processing; and switching one on or off fades.
 #include "allocation_counter.h"
 #include "effects/dsp_chain.h"
 #include "effects/effect_hooks.h"
@@ -10,6 +10,9 @@
 #include "storage/settings.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
 
 
 namespace {
@@ -137,6 +140,91 @@ TEST_F(Chain, NoSlotAllocatesWhileProcessing) {
     }
     EXPECT_EQ(next, std::size(changes));
     EXPECT_EQ(allocations, 0);
+}
+
+// Effects switched on and off, and the reverb kind changed, while a tone plays through a real
+// stream of the audio layer: every switch fades, none is heard as a click.
+class SwitchFade : public Chain {
+protected:
+    void SetUp() override {
+        Chain::SetUp();
+        ASSERT_TRUE(audio::init(0, kRate));
+        stream = audio::streamCreateUser(kRate, 2, audio::kDecode, [this](float* out, int frames) {
+            for (int i = 0; i < frames; ++i, ++phase) {
+                const float v = kAmplitude * static_cast<float>(std::sin(2.0 * M_PI * kHz * phase / kRate));
+                // Not centred, so that stereo width and center cancel change it.
+                out[2 * i] = v;
+                out[2 * i + 1] = -0.5f * v;
+            }
+            return frames;
+        });
+        ASSERT_NE(stream, 0u);
+        effects::EffectHooks hooks;
+        hooks.outputHandle = [this] { return stream; };
+        effects::installEffectHooks(std::move(hooks));
+    }
+    void TearDown() override {
+        effects::removeEffectChain();
+        effects::installEffectHooks({});
+        audio::free();
+    }
+
+    struct Switch {
+        const char* name;
+        std::function<void()> make;
+    };
+
+    // Pulls the stream in 10 ms blocks, as the output does, making one switch every 0.2 s;
+    // returns the largest jump between neighbouring samples heard after each switch.
+    std::vector<double> jumpsAfter(const std::vector<Switch>& switches) {
+        std::vector<float> block(2 * 441);
+        float last = 0.0f;
+        std::vector<double> largest;
+        for (int i = 0; i < 20 * static_cast<int>(switches.size() + 1); ++i) {
+            if (i % 20 == 12 && largest.size() < switches.size()) {
+                switches[largest.size()].make();
+                largest.push_back(0.0);
+            }
+            EXPECT_EQ(audio::channelGetData(stream, block.data(), 441), 441);
+            for (int f = 0; f < 441; ++f) {
+                if (!largest.empty()) largest.back() = std::max(largest.back(), static_cast<double>(std::abs(block[2 * f] - last)));
+                last = block[2 * f];
+            }
+        }
+        return largest;
+    }
+
+    static constexpr double kHz = 110.0;
+    static constexpr float kAmplitude = 0.3f;
+    audio::Handle stream = 0;
+    long phase = 0;
+};
+
+TEST_F(SwitchFade, SwitchingEffectsAndReverbKindsDoesNotClick) {
+    // What the tone itself moves between two samples.
+    const double toneJump = kAmplitude * 2.0 * M_PI * kHz / kRate;
+    auto on = [](int index) { return [index] { effects::setEffectEnabled(index, true); }; };
+    auto off = [](int index) { return [index] { effects::setEffectEnabled(index, false); }; };
+    auto reverb = [](int kind) { return [kind] { effects::setReverbAlgorithm(kind); }; };
+    effects::setEffectValue(effects::kIdStereoWidth, 0.0f);
+    effects::setEffectValue(effects::kIdCenterCancel, -100.0f);
+    effects::setEffectValue(effects::kIdEqPreamp, -6.0f);
+    effects::applyEffectChain();
+    const std::vector<Switch> switches = {
+        {"Freeverb on", reverb(1)},     {"Freeverb to DX8", reverb(2)},  {"DX8 to I3DL2", reverb(3)},
+        {"reverb off", reverb(0)},      {"echo on", on(effects::kDspEcho)}, {"echo off", off(effects::kDspEcho)},
+        {"EQ on", on(effects::kDspEq)}, {"EQ off", off(effects::kDspEq)},
+        {"compressor on", on(effects::kDspCompressor)},     {"compressor off", off(effects::kDspCompressor)},
+        {"stereo width on", on(effects::kDspStereoWidth)},  {"stereo width off", off(effects::kDspStereoWidth)},
+        {"center cancel on", on(effects::kDspCenterCancel)}, {"center cancel off", off(effects::kDspCenterCancel)},
+    };
+    const std::vector<double> jumps = jumpsAfter(switches);
+    ASSERT_EQ(jumps.size(), switches.size());
+    for (std::size_t i = 0; i < switches.size(); ++i) {
+        // The reverbs and the echo add to the tone (by less than twice its size); a switch that
+        // cuts jumps by a good part of the amplitude, many times more.
+        EXPECT_LT(jumps[i], 3.0 * toneJump) << switches[i].name;
+    }
 }
 
 }  // namespace

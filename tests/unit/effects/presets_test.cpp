@@ -111,7 +111,12 @@ TEST_F(Presets, NamesAreSanitised) {
                           Case{"plain", "plain"}}) {
         EXPECT_EQ(effects::sanitizePresetName(c.raw), c.name) << c.raw;
     }
+    // 127 characters, however many bytes they take.
     EXPECT_EQ(effects::sanitizePresetName(std::string(200, 'x')).size(), 127u);
+    std::string accents;
+    for (int i = 0; i < 130; ++i) accents += "\xC3\xA9";  // é
+    EXPECT_EQ(effects::sanitizePresetName(accents), accents.substr(0, 2 * 127));
+    EXPECT_EQ(effects::sanitizePresetName("x" + accents), "x" + accents.substr(0, 2 * 126));
     EXPECT_FALSE(effects::savePreset("   "));
     ASSERT_TRUE(effects::savePreset("[Club]"));
     EXPECT_EQ(effects::listPresets(), std::vector<std::string>{"_Club_"});
