@@ -4,6 +4,8 @@
 BUILD   ?= build
 JOBS    ?= 2
 BUILD_TYPE ?= RelWithDebInfo
+PREFIX  ?= /usr/local
+DIST    ?= $(BUILD)/dist
 
 PACKAGES := \
   g++ cmake ninja-build pkg-config make \
@@ -15,9 +17,10 @@ PACKAGES := \
   libsecret-1-dev libspeechd-dev speech-dispatcher libxcb1-dev libxcb-keysyms1-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   xvfb xauth dbus at-spi2-core python3 python3-pyatspi python3-gi gir1.2-atspi-2.0 xdotool gnome-keyring \
-  sox ffmpeg soundstretch rubberband-cli
+  sox ffmpeg soundstretch rubberband-cli \
+  librsvg2-bin desktop-file-utils appstream dpkg-dev lintian
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench install deb dist clean
 
 all: build
 
@@ -49,6 +52,24 @@ test: build
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	./bench/run.sh $(BUILD)
+
+# Installs the program (stripped), its docs, the installed-layout marker, the desktop entry,
+# the icons and the AppStream metainfo under PREFIX; DESTDIR=DIR stages the files below DIR.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+# The Debian package, checked by lintian, in DIST. Configuring again first puts the current
+# commit into the program.
+deb: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	deb=$$(./tools/make_deb.sh $(BUILD) $(DIST)) && lintian --fail-on error "$$deb" && echo "Built $$deb"
+
+# The release: the portable archive Vireon-<version>-linux-<cpu>.tar.gz, the Debian package
+# and SHA256SUMS listing both, in DIST.
+dist: deb
+	./tools/make_dist.sh $(BUILD) $(DIST)
+	@echo "Built $(DIST)/SHA256SUMS"
 
 clean:
 	rm -rf $(BUILD)

@@ -14,6 +14,7 @@ namespace {
 struct Roots {
     std::string exeDir;
     std::string portableDir;  // VIREON_PORTABLE_DIR, empty when unset
+    std::string resourceDir;  // the folder holding docs/ (and the marker when installed)
     bool installed = false;
 };
 
@@ -35,7 +36,14 @@ const Roots& current() {
         fs::path exe = fs::read_symlink("/proc/self/exe", ec);
         roots.exeDir = ec ? fs::current_path(ec).string() : exe.parent_path().string();
         roots.portableDir = envOr("VIREON_PORTABLE_DIR", "");
-        roots.installed = roots.portableDir.empty() && fs::exists(fs::path(roots.exeDir) / "installed.txt", ec);
+        // The marker lies beside the executable, or, for an install under a prefix
+        // (<prefix>/bin/vireon), in <prefix>/share/vireon with the documentation.
+        const fs::path exeDir(roots.exeDir);
+        const fs::path sharedDir = exeDir.parent_path() / "share" / "vireon";
+        const bool besideExe = fs::exists(exeDir / "installed.txt", ec);
+        const bool underPrefix = !besideExe && fs::exists(sharedDir / "installed.txt", ec);
+        roots.resourceDir = underPrefix ? sharedDir.string() : roots.exeDir;
+        roots.installed = roots.portableDir.empty() && (besideExe || underPrefix);
         rootsReady = true;
     }
     return roots;
@@ -48,6 +56,7 @@ std::string xdg(const char* var, const char* fallbackBelowHome) {
 }  // namespace
 
 std::string executableDir() { return current().exeDir; }
+std::string docsDir() { return current().resourceDir + "/docs"; }
 bool isInstalled() { return current().installed; }
 
 std::string settingsDir() {

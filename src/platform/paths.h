@@ -1,6 +1,7 @@
-// Where Vireon's per-user files live. Installed mode (a marker "installed.txt" beside the
-// executable) uses the XDG base directories; portable mode keeps the settings and the
-// database beside the executable. VIREON_PORTABLE_DIR=DIR puts every per-user file in DIR.
+// Where Vireon's files live. Installed mode (a marker "installed.txt" beside the executable, or
+// in <prefix>/share/vireon for an executable in <prefix>/bin) uses the XDG base directories;
+// portable mode keeps the settings and the database beside the executable.
+// VIREON_PORTABLE_DIR=DIR puts every per-user file in DIR.
 // All folders end without a separator; none is created here except by ensureDir().
 #pragma once
 
@@ -9,7 +10,8 @@
 namespace paths {
 
 std::string executableDir();   // folder of the running executable
-bool isInstalled();            // the marker file lies beside the executable
+bool isInstalled();            // the marker file was found (and VIREON_PORTABLE_DIR is unset)
+std::string docsDir();         // readme.txt and the manuals: beside the marker, else beside the executable
 std::string settingsDir();     // Vireon.ini
 std::string dataDir();         // Vireon.db
 std::string stateDir();        // vireon.log

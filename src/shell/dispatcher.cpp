@@ -47,9 +47,9 @@ void jumpToTimeCommand() {
     if (!text.isEmpty()) engine::jumpToTimeText(u8(text));
 }
 
-// Readme and Manual live in docs/ beside the executable.
+// Readme and Manual live in docs/ beside the executable, or under <prefix>/share/vireon when installed.
 void openDocument(const char* file, const char* failure, const char* caption) {
-    const QString path = qs(paths::executableDir()) + "/docs/" + file;
+    const QString path = qs(paths::docsDir()) + "/" + file;
     if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         QMessageBox::warning(mainWindow(), qtr(caption), qtr(failure));
 }

@@ -5,6 +5,7 @@
 #include "engine/media_open.h"
 #include "engine/playback_engine.h"
 #include "engine/transport.h"
+#include "platform/build_info.h"
 #include "platform/localization.h"
 #include "platform/logger.h"
 #include "platform/speech_queue.h"
@@ -209,6 +210,7 @@ int runApplication(int argc, char** argv) {
     // Numbers in files, settings and typed times always use a '.' whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName("Vireon");
+    QApplication::setApplicationVersion(build::version());
     QApplication::setQuitOnLastWindowClosed(false);
 
     std::vector<std::string> args;

@@ -1,3 +1,15 @@
+#include <cstdio>
+#include <cstring>
+
+#include "platform/build_info.h"
 #include "shell/lifecycle.h"
 
-int main(int argc, char** argv) { return shell::runApplication(argc, argv); }
+int main(int argc, char** argv) {
+    // "vireon --version" answers and starts nothing: no window, no log, no hand-off.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        const char* commit = build::commit();
+        std::printf(*commit ? "Vireon %s (%s)\n" : "Vireon %s\n", build::version(), commit);
+        return 0;
+    }
+    return shell::runApplication(argc, argv);
+}

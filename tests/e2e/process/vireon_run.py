@@ -59,7 +59,9 @@ def make_tone(path, frequency, seconds, extra_args=()):
 class Launch:
     """One started vireon process with its own audio capture and speech log."""
 
-    def __init__(self, profile, name, args):
+    def __init__(self, profile, name, args, program=None, env_changes=None):
+        """`program` replaces the program under test; `env_changes` adds to or overrides its
+        environment, a value of None removing the variable."""
         self.profile = profile
         self.name = name
         self.speech_path = os.path.join(profile.root, name + ".speech.txt")
@@ -75,8 +77,13 @@ class Launch:
             "VIREON_PORTABLE_DIR": profile.portable_dir,
             "VIREON_SPEECH": "log:" + self.speech_path,
         })
+        for key, value in (env_changes or {}).items():
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = value
         with open(self.stderr_path, "wb") as err:
-            self.process = subprocess.Popen([PROGRAM, *args], env=env, cwd=profile.root,
+            self.process = subprocess.Popen([program or PROGRAM, *args], env=env, cwd=profile.root,
                                             stdin=subprocess.DEVNULL, stdout=err, stderr=err)
 
     # --- what it said -------------------------------------------------------------------------
@@ -185,9 +192,10 @@ class Profile:
     def path(self, name):
         return os.path.join(self.root, name)
 
-    def launch(self, *args, name=None):
+    def launch(self, *args, name=None, program=None, env=None):
         self._count += 1
-        launch = Launch(self, name or "launch%d" % self._count, [str(a) for a in args])
+        launch = Launch(self, name or "launch%d" % self._count, [str(a) for a in args],
+                        program=program, env_changes=env)
         self.test.addCleanup(launch.kill)
         return launch
 
