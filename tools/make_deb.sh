@@ -20,7 +20,7 @@ arch=$(dpkg --print-architecture)
 deb="$out/vireon_${VIREON_VERSION}_${arch}.deb"
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT INT TERM
-root="$stage/root"
+root="$stage/debian/vireon"
 
 DESTDIR="$root" cmake --install "$build" --prefix /usr --strip >/dev/null
 doc="$root/usr/share/doc/vireon"
@@ -34,10 +34,12 @@ printf 'vireon (%s) unstable; urgency=medium\n\n  * Release %s.\n\n -- %s  %s\n'
 find "$root" -type d -exec chmod 0755 {} +
 find "$root/usr/share" -type f -exec chmod 0644 {} +
 
-# dpkg-shlibdeps reads the package list of a source tree: a minimal one is enough.
-mkdir -p "$stage/debian"
+# dpkg-shlibdeps reads the package list of a source tree: a minimal one is enough. Debian 12's
+# dpkg-shlibdeps always warns "binaries to analyze should already be installed in their
+# package's directory" (a variable it tests is empty there): that line is dropped, others shown.
 printf 'Source: vireon\n\nPackage: vireon\nArchitecture: any\n' > "$stage/debian/control"
-shlibs=$(cd "$stage" && dpkg-shlibdeps -O --warnings=0 -e root/usr/bin/vireon \
+shlibs=$( { (cd "$stage" && dpkg-shlibdeps -O -e debian/vireon/usr/bin/vireon) 2>&1 1>&3 \
+            | grep -v "should already be installed in their package" >&2; } 3>&1 \
          | sed -n 's/^shlibs:Depends=//p')
 if [ -z "$shlibs" ]; then
     echo "$0: dpkg-shlibdeps found no shared libraries" >&2
