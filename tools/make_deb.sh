@@ -31,6 +31,7 @@ release_time=$(LC_ALL=C TZ=UTC date -R -d "$VIREON_RELEASE_DATE 12:00")
 printf 'vireon (%s) unstable; urgency=medium\n\n  * Release %s.\n\n -- %s  %s\n' \
     "$VIREON_VERSION" "$VIREON_VERSION" "Kestrelworks <vireon@kestrelworks.invalid>" \
     "$release_time" | gzip -9n > "$doc/changelog.gz"
+gzip -9n "$root/usr/share/man/man1/vireon.1"
 find "$root" -type d -exec chmod 0755 {} +
 find "$root/usr/share" -type f -exec chmod 0644 {} +
 

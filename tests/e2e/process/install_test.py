@@ -80,7 +80,7 @@ class InstalledCopy(unittest.TestCase):
 
     def test_files_are_where_the_program_and_the_desktop_look_for_them(self):
         expected = {"bin/vireon", "share/vireon/installed.txt", DESKTOP, METAINFO,
-                    "share/icons/hicolor/scalable/apps/vireon.svg"}
+                    "share/icons/hicolor/scalable/apps/vireon.svg", "share/man/man1/vireon.1"}
         expected |= {"share/vireon/docs/" + name for name in docs()}
         expected |= {"share/icons/hicolor/%dx%d/apps/vireon.png" % (n, n) for n in ICON_SIZES}
         self.assertEqual(installed_copy.files_below(self.prefix), expected)
@@ -216,10 +216,17 @@ class Release(unittest.TestCase):
                                  text=True, check=True).stdout
         paths = {line.split()[-1] for line in listing.splitlines()}
         for path in ("./usr/bin/vireon", "./usr/share/vireon/installed.txt",
+                     "./usr/share/man/man1/vireon.1.gz",
                      "./usr/share/vireon/docs/manual_en.html", "./usr/share/doc/vireon/copyright",
                      "./usr/share/doc/vireon/changelog.gz", "./" + "usr/" + DESKTOP,
                      "./usr/" + METAINFO):
             self.assertIn(path, paths)
+
+    def test_package_has_no_lintian_errors(self):
+        result = subprocess.run(["lintian", "--fail-on", "error", self.deb], capture_output=True,
+                                text=True, timeout=600)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertNotRegex(result.stdout, r"(?m)^E: ")
 
 
 if __name__ == "__main__":
