@@ -211,6 +211,8 @@ int runApplication(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName("Vireon");
     QApplication::setApplicationVersion(build::version());
+    // Desktops match the windows to the installed vireon.desktop by this name (Wayland's app id).
+    QApplication::setDesktopFileName("vireon");
     QApplication::setQuitOnLastWindowClosed(false);
 
     std::vector<std::string> args;
