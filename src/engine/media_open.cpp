@@ -8,7 +8,9 @@
 #include "playlist/media_types.h"
 #include "playlist/playlist.h"
 #include "storage/settings.h"
+#include "tempo/signalsmith_processor.h"
 #include "tempo/soundtouch_processor.h"
+#include "tempo/speedy_processor.h"
 
 #include <array>
 #include <memory>
@@ -71,10 +73,14 @@ void readSourceInfo(PlaybackEngine& e, audio::Handle source) {
     e.bitrate = audio::channelGetAttribute(source, audio::Attrib::kBitrate, kbps) ? int(kbps) : 0;
 }
 
-void configureSoundTouch() {
-    const auto& st = storage::settings().soundTouch;
+// The options of each algorithm, taken by the processor when it creates its stream.
+void configureTempoKinds() {
+    const auto& s = storage::settings();
+    const auto& st = s.soundTouch;
     tempo::setSoundTouchOptions({st.antiAliasFilter, st.aaFilterLength, st.quickAlgorithm, st.sequenceMs,
                                  st.seekWindowMs, st.overlapMs, st.preventClick});
+    tempo::setSpeedyOptions({s.speedy.nonlinearSpeedup});
+    tempo::setSignalsmithOptions({s.signalsmith.preset, s.signalsmith.tonalityLimit});
 }
 
 // Makes the output stream with the algorithm `kind`; 0 on failure.
@@ -82,7 +88,7 @@ audio::Handle createTempoStream(int kind, audio::Handle source, float rate) {
     const auto& p = storage::settings().playback;
     tempo::releaseTempoProcessor();
     tempo::selectTempoAlgorithm(kind);
-    configureSoundTouch();
+    configureTempoKinds();
     tempo::TempoProcessor* proc = tempo::currentTempoProcessor();
     proc->setTempo(p.tempo);
     proc->setPitch(p.pitch);
@@ -257,7 +263,7 @@ bool openUrl(std::string url, bool quiet) {
     const auto& p = storage::settings().playback;
     tempo::releaseTempoProcessor();
     tempo::selectTempoAlgorithm(tempo::kSoundTouch);
-    configureSoundTouch();
+    configureTempoKinds();
     tempo::TempoProcessor* proc = tempo::currentTempoProcessor();
     const std::int64_t length = audio::channelGetLength(source);
     e.isLive = length <= 0;

@@ -1,4 +1,6 @@
+#include "tempo/signalsmith_processor.h"
 #include "tempo/soundtouch_processor.h"
+#include "tempo/speedy_processor.h"
 
 #include <memory>
 
@@ -8,9 +10,13 @@ namespace {
 int selectedKind = kSoundTouch;
 std::unique_ptr<TempoProcessor> current;
 
-// SoundTouch is the one algorithm built so far; the other kinds get it too, so the open
-// falls back to it as it would for a kind that cannot make its stream.
-std::unique_ptr<TempoProcessor> makeProcessor(int) { return std::make_unique<SoundTouchProcessor>(); }
+std::unique_ptr<TempoProcessor> makeProcessor(int kind) {
+    switch (kind) {
+    case kSpeedy: return std::make_unique<SpeedyProcessor>();
+    case kSignalsmith: return std::make_unique<SignalsmithProcessor>();
+    default: return std::make_unique<SoundTouchProcessor>();
+    }
+}
 
 }  // namespace
 

@@ -1,5 +1,8 @@
 #include "support/media.h"
 
+#include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -29,6 +32,33 @@ bool makeSine(const std::string& path, double hz, double seconds, int rate, int 
     args.insert(args.end(), extra.begin(), extra.end());
     args.push_back(path);
     return ffmpeg(args);
+}
+
+bool writeFloatWav(const std::string& path, const std::vector<float>& samples, int rate, int channels) {
+    std::string header = "RIFF";
+    auto le32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) header += static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    auto le16 = [&](std::uint16_t v) {
+        header += static_cast<char>(v & 0xff);
+        header += static_cast<char>(v >> 8);
+    };
+    const auto bytes = static_cast<std::uint32_t>(samples.size() * sizeof(float));
+    le32(36 + bytes);
+    header += "WAVEfmt ";
+    le32(16);
+    le16(3);  // IEEE float
+    le16(static_cast<std::uint16_t>(channels));
+    le32(static_cast<std::uint32_t>(rate));
+    le32(static_cast<std::uint32_t>(rate * channels * 4));
+    le16(static_cast<std::uint16_t>(channels * 4));
+    le16(32);
+    header += "data";
+    le32(bytes);
+    std::ofstream out(path, std::ios::binary);
+    out.write(header.data(), static_cast<std::streamsize>(header.size()));
+    out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(bytes));
+    return static_cast<bool>(out);
 }
 
 }  // namespace testsupport

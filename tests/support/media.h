@@ -14,4 +14,8 @@ bool ffmpeg(const std::vector<std::string>& args);
 bool makeSine(const std::string& path, double hz, double seconds, int rate = 44100, int channels = 2,
               const std::vector<std::string>& extra = {});
 
+// Writes interleaved float samples to `path` as a 32-bit float WAV file (values beyond -1..1
+// are kept as they are).
+bool writeFloatWav(const std::string& path, const std::vector<float>& samples, int rate, int channels);
+
 }  // namespace testsupport

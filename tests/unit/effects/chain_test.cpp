@@ -1,7 +1,7 @@
 // The chain's processing procedures as the audio layer runs them: each reads the parameter
 // store at every buffer, so a value set between two buffers is heard from the next one; none
 // of them allocates memory while processing; and switching one on or off fades.
-#include "allocation_counter.h"
+#include "support/allocation_counter.h"
 #include "effects/dsp_chain.h"
 #include "effects/effect_hooks.h"
 #include "effects/effect_values.h"
@@ -134,9 +134,9 @@ TEST_F(Chain, NoSlotAllocatesWhileProcessing) {
             effects::volumeStateChanged(next % 2 ? 0.7f : 1.0f, false);
             ++next;
         }
-        startCountingAllocations();
+        testsupport::startCountingAllocations();
         for (const audio::DspProc& proc : procs) proc(buf.data() + 2 * at, std::min(441, kRate - at), 2);
-        allocations += stopCountingAllocations();
+        allocations += testsupport::stopCountingAllocations();
     }
     EXPECT_EQ(next, std::size(changes));
     EXPECT_EQ(allocations, 0);

@@ -1,11 +1,11 @@
 // Counts heap allocations made through operator new on the calling thread between start and
-// stop (the test binary replaces the global operator new for this).
+// stop. Linking it replaces the global operator new of the test program.
 #pragma once
 
-namespace effects_test {
+namespace testsupport {
 
 void startCountingAllocations();
 // Stops counting and returns how many allocations were made since the start.
 int stopCountingAllocations();
 
-}  // namespace effects_test
+}  // namespace testsupport

@@ -1,4 +1,4 @@
-#include "allocation_counter.h"
+#include "support/allocation_counter.h"
 
 #include <cstdlib>
 #include <new>
@@ -16,7 +16,7 @@ void* operator new(std::size_t size) {
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
-namespace effects_test {
+namespace testsupport {
 
 void startCountingAllocations() {
     counted = 0;
@@ -28,4 +28,4 @@ int stopCountingAllocations() {
     return counted;
 }
 
-}  // namespace effects_test
+}  // namespace testsupport
