@@ -63,7 +63,49 @@ PY
     echo "(x rt = seconds of audio per CPU second; ratio = ours / reference)"
 }
 
+# The Speedy and Signalsmith processors against the sonic and rubberband tools, on the same
+# files in the same run.
+tempo_section() {
+    echo "== tempo: Speedy and Signalsmith processors"
+    local media
+    media=$(mktemp -d)
+    trap 'rm -rf "$media"' RETURN
+    local seconds=120
+    bash "$HERE/tempo/make_media.sh" "$media" "$seconds"
+    local json="$media/result.json"
+    VIREON_BENCH_MEDIA="$media" "$BUILD/bench/tempo/tempo_bench" --benchmark_repetitions=3 \
+        --benchmark_report_aggregates_only=true --benchmark_out="$json" --benchmark_out_format=json
+    ours() {
+        python3 - "$json" "$1" <<'PY'
+import json, sys
+data = json.load(open(sys.argv[1]))
+for b in data["benchmarks"]:
+    if b["name"] == sys.argv[2] + "_median":
+        print("%.1f" % b["audio_s_per_cpu_s"])
+PY
+    }
+    echo
+    printf '%-44s %12s %12s %8s\n' "path" "ours (x rt)" "reference" "ratio"
+    local row name file refcmd ref mine
+    while IFS='|' read -r name file refcmd; do
+        ref=$(awk -v s=$seconds -v c="$(cpu_seconds $refcmd "$media/$file" "$media/out.wav")" 'BEGIN { printf "%.1f", s / c }')
+        mine=$(ours "BM_Tempo/${name%% *}")
+        printf '%-44s %12s %12s %8s\n' "$name" "$mine" "$ref" \
+            "$(awk -v a="$mine" -v b="$ref" 'BEGIN { printf "%.2f", a / b }')"
+    done <<'ROWS'
+speedy_nonlinear vs sonic -s 2|speech.wav|sonic -s 2
+speedy_linear vs sonic -s 2|speech.wav|sonic -s 2
+signalsmith_standard vs rubberband -3 -R -T 1.5|music.wav|rubberband -q -3 -R -T 1.5
+signalsmith_short vs the same --window-short|music.wav|rubberband -q -3 -R -T 1.5 --window-short
+ROWS
+    echo "(x rt = seconds of audio per CPU second; ratio = ours / reference)"
+    echo
+    "$HERE/app/tempo_cpu.py" "$BUILD"
+}
+
 audio_section
+echo
+tempo_section
 
 # The other areas' Google Benchmark programs, as they print themselves.
 for exe in "$BUILD"/bench/*/bench_*; do
