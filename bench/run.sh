@@ -14,6 +14,17 @@ cpu_seconds() {
     rm -f "$log"
 }
 
+# The median rate (seconds of audio per CPU second) of one benchmark, from a JSON report.
+median_rate() {
+    python3 - "$1" "$2" <<'PY'
+import json, sys
+data = json.load(open(sys.argv[1]))
+for b in data["benchmarks"]:
+    if b["name"] == sys.argv[2] + "_median":
+        print("%.1f" % b["audio_s_per_cpu_s"])
+PY
+}
+
 audio_section() {
     echo "== audio: decoding, tempo stream, update-thread pull"
     local media
@@ -32,16 +43,7 @@ audio_section() {
     local json="$media/result.json"
     VIREON_BENCH_MEDIA="$media" "$BUILD/bench/audio/audio_bench" --benchmark_repetitions=3 \
         --benchmark_report_aggregates_only=true --benchmark_out="$json" --benchmark_out_format=json
-    # The median rate of one benchmark, from the JSON report.
-    ours() {
-        python3 - "$json" "$1" <<'PY'
-import json, sys
-data = json.load(open(sys.argv[1]))
-for b in data["benchmarks"]:
-    if b["name"] == sys.argv[2] + "_median":
-        print("%.1f" % b["audio_s_per_cpu_s"])
-PY
-    }
+    ours() { median_rate "$json" "$1"; }
 
     echo
     printf '%-34s %12s %12s %8s\n' "path" "ours (x rt)" "reference" "ratio"
@@ -75,15 +77,7 @@ tempo_section() {
     local json="$media/result.json"
     VIREON_BENCH_MEDIA="$media" "$BUILD/bench/tempo/tempo_bench" --benchmark_repetitions=3 \
         --benchmark_report_aggregates_only=true --benchmark_out="$json" --benchmark_out_format=json
-    ours() {
-        python3 - "$json" "$1" <<'PY'
-import json, sys
-data = json.load(open(sys.argv[1]))
-for b in data["benchmarks"]:
-    if b["name"] == sys.argv[2] + "_median":
-        print("%.1f" % b["audio_s_per_cpu_s"])
-PY
-    }
+    ours() { median_rate "$json" "$1"; }
     echo
     printf '%-44s %12s %12s %8s\n' "path" "ours (x rt)" "reference" "ratio"
     local row name file refcmd ref mine

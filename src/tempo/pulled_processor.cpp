@@ -1,6 +1,7 @@
 #include "tempo/pulled_processor.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tempo {
 
@@ -187,6 +188,11 @@ int PulledProcessor::fillLocked(float* out, int frames) {
     }
     if (written == 0 && ended_) return -1;
     return written;
+}
+
+float PulledProcessor::speedOf(float tempo, float rate, float low, float high) {
+    const float speed = (tempo + 100.0f) / 100.0f * rate;
+    return std::isfinite(speed) ? std::clamp(speed, low, high) : 1.0f;
 }
 
 int PulledProcessor::readSource(float* buffer, int frames) {

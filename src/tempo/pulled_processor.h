@@ -58,6 +58,8 @@ protected:
     // Appends stretched frames to fifo_; false when nothing more will come.
     virtual bool pull() = 0;
 
+    // Speed from tempo (percent) and rate (factor), held within [low, high].
+    static float speedOf(float tempo, float rate, float low, float high);
     // Reads up to `frames` frames of the source into `buffer`: the frames read, or 0 at its end.
     int readSource(float* buffer, int frames);
     // After a pull: the FIFO's last frame was made from source frame `sourceFrame`.

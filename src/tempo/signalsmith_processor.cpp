@@ -16,8 +16,7 @@ SignalsmithOptions options;
 void setSignalsmithOptions(const SignalsmithOptions& o) { options = o; }
 
 float SignalsmithProcessor::speedFor(float tempo, float rate) {
-    const float speed = (tempo + 100.0f) / 100.0f * rate;
-    return std::isfinite(speed) ? std::clamp(speed, kMinSpeed, kMaxSpeed) : 1.0f;
+    return speedOf(tempo, rate, kMinSpeed, kMaxSpeed);
 }
 
 int SignalsmithProcessor::outputFrames(int n, float speed) {

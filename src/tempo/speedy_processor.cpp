@@ -17,8 +17,7 @@ SpeedyOptions options;
 void setSpeedyOptions(const SpeedyOptions& o) { options = o; }
 
 float SpeedyProcessor::speedFor(float tempo, float rate) {
-    const float speed = (tempo + 100.0f) / 100.0f * rate;
-    return std::isfinite(speed) ? std::clamp(speed, kMinSpeed, kMaxSpeed) : 1.0f;
+    return speedOf(tempo, rate, kMinSpeed, kMaxSpeed);
 }
 
 bool SpeedyProcessor::openKit(int rate, int channels) {

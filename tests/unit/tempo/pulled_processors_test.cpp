@@ -20,7 +20,7 @@ std::unique_ptr<tempo::PulledProcessor> make(int kind) {
 class PulledProcessorsTest : public TempoFixture, public ::testing::WithParamInterface<int> {};
 
 // Two seconds at 440 Hz, then two at 880 Hz: after a seek into the second half, not one frame
-// of 440 Hz comes out, and the position is the one sought.
+// of 440 Hz comes out, and the position is the one sought. Positions are of what is heard.
 TEST_P(PulledProcessorsTest, SeekDropsEverythingFromBefore) {
     const std::string path = dir.file("steps.flac");
     ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-f", "lavfi", "-i",
@@ -32,6 +32,8 @@ TEST_P(PulledProcessorsTest, SeekDropsEverythingFromBefore) {
     EXPECT_NEAR(p->getLength(), 4.0, 0.01);
     const std::vector<float> before = pull(*p, 2, 8192);
     EXPECT_NEAR(audiotest::frequencyOf(before, 2, 44100, 2048), 440.0, 5.0);
+    // Made, but nothing of it heard yet (the output never played): the position is still 0.
+    EXPECT_NEAR(p->getPosition(), 0.0, 0.01);
 
     // Seeks while a key repeats, the last one into the 880 Hz half.
     for (double s : {0.5, 1.0, 1.5, 2.5}) p->setPosition(s);

@@ -3,9 +3,7 @@
 // a few measurements of the pulled audio.
 #pragma once
 
-#include "audio/audio.h"
-#include "support/media.h"
-#include "support/temp_dir.h"
+#include "../audio/layer_fixture.h"
 #include "tempo/pulled_processor.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +14,8 @@
 
 namespace tempotest {
 
-class TempoFixture : public ::testing::Test {
+class TempoFixture : public audiotest::SilentLayerTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(audio::init(0, 44100)); }
-    void TearDown() override { audio::free(); }
-
     // Opens `path` as a decoding source and makes `p`'s output stream from it; the source.
     audio::Handle open(tempo::TempoProcessor& p, const std::string& path) {
         const audio::Handle source = audio::streamCreateFile(path, audio::kDecode);
@@ -49,8 +44,6 @@ protected:
         buf.resize(static_cast<std::size_t>(std::max(n, 0)) * channels);
         return buf;
     }
-
-    testsupport::TempDir dir;
 };
 
 // Fundamental frequency of channel 0 over frames [from, to), from the strongest normalised
