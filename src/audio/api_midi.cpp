@@ -3,6 +3,7 @@
 #include "audio/error_state.h"
 #include "audio/layer.h"
 #include "audio/midi_source.h"
+#include "platform/regular_file.h"
 
 #include <fluidsynth.h>
 
@@ -27,6 +28,8 @@ Handle midiStreamCreateFile(const std::string& path, std::uint32_t flags) {
 }
 
 MidiFont midiFontInit(const std::string& path) {
+    // FluidSynth reads the file itself: only a regular file is handed to it.
+    if (!files::isRegularFile(path)) return fail(kErrFileOpen, MidiFont{0});
     if (!fluid_is_soundfont(path.c_str())) return fail(kErrFileForm, MidiFont{0});
     Layer& l = layer();
     const Handle h = l.newHandle();

@@ -3,6 +3,7 @@
 #include "audio/error_state.h"
 #include "audio/file_tags.h"
 #include "audio/mp3_info.h"
+#include "platform/regular_file.h"
 
 extern "C" {
 #include <libavcodec/codec_desc.h>
@@ -11,7 +12,6 @@ extern "C" {
 
 #include <cstring>
 #include <fstream>
-#include <sys/stat.h>
 
 namespace audio::detail {
 namespace {
@@ -43,8 +43,9 @@ bool detectVbr(AVCodecID id, const std::string& head) {
 }  // namespace
 
 std::unique_ptr<FileSource> FileSource::open(const std::string& path, int& error) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    // Anything but a regular file (a FIFO, a terminal, a device) would block or never end.
+    const files::RegularFile file = files::RegularFile::open(path);
+    if (!file) {
         error = kErrFileOpen;
         return nullptr;
     }
@@ -65,7 +66,7 @@ std::unique_ptr<FileSource> FileSource::open(const std::string& path, int& error
     const std::int64_t frames = s->length_;
     if (frames > 0) {
         const double seconds = static_cast<double>(frames) / s->decoder_->rate();
-        const double audioBytes = static_cast<double>(st.st_size) - s->id3v1_.size() - s->id3v2_.size();
+        const double audioBytes = static_cast<double>(file.size()) - s->id3v1_.size() - s->id3v2_.size();
         if (audioBytes > 0) s->fileBitrate_ = static_cast<float>(audioBytes * 8.0 / seconds / 1000.0);
     }
     error = kOk;

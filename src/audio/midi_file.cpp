@@ -1,8 +1,9 @@
 #include "audio/midi_file.h"
 
+#include "platform/regular_file.h"
+
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <map>
 
 namespace audio::detail {
@@ -142,10 +143,9 @@ bool looksLikeMidi(const std::string& path) {
         std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
         if (ext == ".mid" || ext == ".midi" || ext == ".kar" || ext == ".rmi") return true;
     }
-    std::ifstream in(path, std::ios::binary);
+    const files::RegularFile file = files::RegularFile::open(path);
     char head[12] = {};
-    in.read(head, sizeof head);
-    const std::string h(head, static_cast<std::size_t>(in.gcount()));
+    const std::string h(head, file.readAt(0, head, sizeof head));
     return h.compare(0, 4, "MThd") == 0 || (h.size() == 12 && h.compare(0, 4, "RIFF") == 0 && h.compare(8, 4, "RMID") == 0);
 }
 

@@ -2,6 +2,7 @@
 // tempo map and the tick of the last event. Reads plain SMF and RIFF RMID files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,7 +32,11 @@ private:
     std::string smf_;
 };
 
-// A MIDI file by its name (.mid, .midi, .kar, .rmi) or by its first bytes.
+// The largest MIDI file read (they are rarely above a few hundred kilobytes).
+constexpr std::size_t kMaxMidiFileBytes = std::size_t(16) << 20;
+
+// A MIDI file by its name (.mid, .midi, .kar, .rmi) or by its first bytes (read only from a
+// regular file).
 bool looksLikeMidi(const std::string& path);
 
 }  // namespace audio::detail

@@ -3,13 +3,12 @@
 #include "audio/config.h"
 #include "audio/layer.h"
 #include "platform/logger.h"
+#include "platform/regular_file.h"
 
 #include <fluidsynth.h>
 
 #include <cmath>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 namespace audio::detail {
 namespace {
@@ -52,11 +51,9 @@ std::string defaultMidiFont() {
 std::unique_ptr<MidiSource> MidiSource::open(const std::string& path, const std::string& font, int rate,
                                              bool sinc, int& error) {
     routeFluidLog();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return error = kErrFileOpen, nullptr;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    auto timing = MidiTiming::parse(bytes.str());
+    std::string bytes;
+    if (files::readWholeFile(path, kMaxMidiFileBytes, bytes) != files::Status::kOk) return error = kErrFileOpen, nullptr;
+    auto timing = MidiTiming::parse(bytes);
     if (!timing) return error = kErrFileForm, nullptr;
     if (font.empty()) return error = kErrCodec, nullptr;
 
@@ -89,6 +86,7 @@ MidiSource::~MidiSource() {
 }
 
 bool MidiSource::setFont(const std::string& font) {
+    if (!files::isRegularFile(font)) return false;
     const int id = fluid_synth_sfload(synth_, font.c_str(), 1);
     if (id == FLUID_FAILED) return false;
     if (fontId_ >= 0) fluid_synth_sfunload(synth_, fontId_, 1);

@@ -49,6 +49,7 @@ void scanFolder(const std::string& folder, Items& out, int depth) {
     DirHandle dir(::opendir(folder.c_str()));
     if (!dir) return;
     while (const dirent* entry = ::readdir(dir.get())) {
+        if (out.size() >= kMaxQueueItems) return;
         if (isDotOrDotDot(entry->d_name)) continue;
         std::string full = joinPath(folder, entry->d_name);
         switch (kindOf(entry, full)) {
@@ -80,6 +81,7 @@ int loadFolderOfFile(const std::string& path, Items& out) {
     Items found;
     int start = -1;
     while (const dirent* entry = ::readdir(dir.get())) {
+        if (found.size() >= kMaxQueueItems) break;
         if (isDotOrDotDot(entry->d_name)) continue;
         std::string full = folder + entry->d_name;
         // A link to a file counts here (only folder links are never followed by scans).

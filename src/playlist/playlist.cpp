@@ -1,5 +1,7 @@
 #include "playlist/playlist.h"
 
+#include "platform/logger.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -16,19 +18,34 @@ std::vector<int> Playlist::validIndices(std::vector<int> indices) const {
     return indices;
 }
 
+namespace {
+
+// How many of `offered` entries fit into a queue of `have`; the rest are logged as left out.
+std::size_t room(std::size_t have, std::size_t offered) {
+    const std::size_t fits = have >= kMaxQueueItems ? 0 : std::min(offered, kMaxQueueItems - have);
+    if (fits < offered)
+        logger::logFormat("PLAYLIST", "%zu entries left out: the queue holds at most %zu", offered - fits, kMaxQueueItems);
+    return fits;
+}
+
+}  // namespace
+
 void Playlist::replaceItems(Items list) {
+    list.resize(room(0, list.size()));
     items = std::move(list);
     currentIndex = -1;
 }
 
 void Playlist::appendItems(const Items& list) {
-    items.insert(items.end(), list.begin(), list.end());
+    const std::size_t n = room(items.size(), list.size());
+    items.insert(items.end(), list.begin(), list.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 int Playlist::insertItems(int position, const Items& list) {
     position = std::clamp(position, 0, count());
-    items.insert(items.begin() + position, list.begin(), list.end());
-    if (currentIndex >= position) currentIndex += static_cast<int>(list.size());
+    const std::size_t n = room(items.size(), list.size());
+    items.insert(items.begin() + position, list.begin(), list.begin() + static_cast<std::ptrdiff_t>(n));
+    if (currentIndex >= position) currentIndex += static_cast<int>(n);
     return position;
 }
 

@@ -12,6 +12,10 @@ namespace playlist {
 
 using Items = std::vector<std::string>;
 
+// The largest queue: entries past it are left out (logged) wherever a queue is built (the
+// operations below, the playlist readers, folder scans).
+constexpr std::size_t kMaxQueueItems = 100000;
+
 struct Playlist {
     Items items;
     int currentIndex = -1;  // -1 = no current entry
@@ -24,7 +28,8 @@ struct Playlist {
     // `indices` sorted, without duplicates and without values that name no entry.
     std::vector<int> validIndices(std::vector<int> indices) const;
 
-    // Clears the queue, sets currentIndex to -1, then appends `list`.
+    // Clears the queue, sets currentIndex to -1, then appends `list`. As everywhere below,
+    // entries that would take the queue past kMaxQueueItems are left out and logged.
     void replaceItems(Items list);
     // Appends `list` at the end; currentIndex is unchanged.
     void appendItems(const Items& list);

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 
+#include "platform/logger.h"
+#include "platform/regular_file.h"
 #include "playlist/folder_scan.h"
 #include "playlist/line_reader.h"
 #include "playlist/media_types.h"
@@ -16,9 +18,6 @@
 namespace playlist {
 
 namespace {
-
-// A PLS file is read whole; anything past this is ignored.
-constexpr std::size_t kMaxPlsBytes = 64 * 1024 * 1024;
 
 bool isDirectory(const std::string& path) {
     struct stat st {};
@@ -66,10 +65,10 @@ void appendLine(std::string_view text, const std::string& base, Items& out) {
 std::string plsText(std::istream& in) {
     std::string data;
     char chunk[64 * 1024];
-    while (data.size() < kMaxPlsBytes && in.read(chunk, sizeof chunk).gcount() > 0) {
+    while (data.size() < kMaxPlaylistBytes && in.read(chunk, sizeof chunk).gcount() > 0) {
         data.append(chunk, static_cast<std::size_t>(in.gcount()));
     }
-    if (data.size() > kMaxPlsBytes) data.resize(kMaxPlsBytes);
+    if (data.size() > kMaxPlaylistBytes) data.resize(kMaxPlaylistBytes);
     if (data.size() >= 2 && static_cast<unsigned char>(data[0]) == 0xFF &&
         static_cast<unsigned char>(data[1]) == 0xFE) {
         return textenc::utf16ToUtf8(std::string_view(data).substr(2), false, false);
@@ -174,21 +173,33 @@ void forEachPlsEntry(std::istream& in, const EntryVisitor& visit) {
 
 Items readM3u(std::istream& in, const std::string& base) {
     Items out;
-    forEachM3uEntry(in, [&](std::string_view entry) { appendLine(entry, base, out); });
+    forEachM3uEntry(in, [&](std::string_view entry) {
+        if (out.size() < kMaxQueueItems) appendLine(entry, base, out);
+    });
+    if (out.size() > kMaxQueueItems) out.resize(kMaxQueueItems);
     return out;
 }
 
 Items readPls(std::istream& in, const std::string& base) {
     Items out;
-    forEachPlsEntry(in, [&](std::string_view entry) { appendLine(entry, base, out); });
+    forEachPlsEntry(in, [&](std::string_view entry) {
+        if (out.size() < kMaxQueueItems) appendLine(entry, base, out);
+    });
+    if (out.size() > kMaxQueueItems) out.resize(kMaxQueueItems);
     return out;
 }
 
 Items loadPlaylistFile(const std::string& path) {
     const std::string_view ext = fileExtension(path);
     if (ext.empty()) return {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
+    std::string data;
+    const files::Status status = files::readWholeFile(path, kMaxPlaylistBytes, data);
+    if (status != files::Status::kOk) {
+        if (status == files::Status::kNotRegular || status == files::Status::kTooLarge)
+            logger::log("PLAYLIST", "Not reading " + path + ": " + files::describe(status));
+        return {};
+    }
+    std::istringstream in(std::move(data));
     const std::string base = baseFolder(path);
     return asciiLower(ext) == ".pls" ? readPls(in, base) : readM3u(in, base);
 }
@@ -200,11 +211,18 @@ bool savePlaylistM3u(const std::string& path, const Items& items) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (!file) return false;
     bool ok = std::fputs("\xEF\xBB\xBF#EXTM3U\r\n", file.get()) >= 0;
+    std::size_t leftOut = 0;
     for (const std::string& item : items) {
         if (!ok) break;
+        // An entry is one line: a name holding a line break would be read back as others.
+        if (item.find_first_of("\r\n") != std::string::npos) {
+            ++leftOut;
+            continue;
+        }
         ok = std::fwrite(item.data(), 1, item.size(), file.get()) == item.size() &&
              std::fputs("\r\n", file.get()) >= 0;
     }
+    if (leftOut > 0) logger::logFormat("PLAYLIST", "%zu entries with a line break left out of %s", leftOut, path.c_str());
     return std::fclose(file.release()) == 0 && ok;
 }
 

@@ -25,6 +25,8 @@ namespace playlist {
 constexpr std::size_t kMaxEntryBytes = 32767;
 // PLS files are read up to "File1000".
 constexpr int kMaxPlsEntries = 1000;
+// A playlist file larger than this is not read at all (a PLS stream is read up to it).
+constexpr std::size_t kMaxPlaylistBytes = std::size_t(32) << 20;
 
 // The folder part of `path` including its last '/', or "".
 std::string baseFolder(const std::string& path);
@@ -43,11 +45,14 @@ Items readM3u(std::istream& in, const std::string& base);
 Items readPls(std::istream& in, const std::string& base);
 
 // Reads the playlist at `path`: ".pls" (any case) with the PLS reader, any other extension
-// with the M3U reader; no extension or an unreadable file gives an empty list.
+// with the M3U reader; no extension or an unreadable file gives an empty list, and so does
+// anything but a regular file (a FIFO, a terminal, a device) and a file larger than
+// kMaxPlaylistBytes (both logged). The readers stop adding entries at kMaxQueueItems.
 Items loadPlaylistFile(const std::string& path);
 
 // Writes `items` as M3U: a UTF-8 byte-order mark, "#EXTM3U", then one entry per line, CR LF
-// line ends. Returns false when the file cannot be created or written.
+// line ends; an entry holding a line break is left out (logged). Returns false when the file
+// cannot be created or written.
 bool savePlaylistM3u(const std::string& path, const Items& items);
 
 }  // namespace playlist

@@ -1,25 +1,40 @@
 #include "shell/single_instance.h"
 
-#include "platform/paths.h"
+#include "platform/logger.h"
 #include "shell/lifecycle.h"
 
 #include <QByteArray>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
+#include <QTimer>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace shell {
 namespace {
 
+constexpr const char* kName = "VireonSingleInstance";
+constexpr const char* kTag = "INSTANCE";
 constexpr int kConnectTimeoutMs = 2000;
 constexpr int kReplyTimeoutMs = 10000;
-constexpr quint32 kMaxPathBytes = 1 << 20;
+// No path is this long; a longer frame is refused before it is buffered.
+constexpr quint32 kMaxPathBytes = 64 * 1024;
 
-// One frame: kind (1 byte), path length (4 bytes, big-endian), path (UTF-8). The receiver
-// answers each frame with one byte once it has handled it.
+int openConnections = 0;
+// A flood past the connection cap: its first refusal is logged at once, the others counted and
+// logged together once every connection has closed.
+bool capFloodLogged = false;
+int unloggedCapRefusals = 0;
+
+// One frame: kind (1 byte), path length (4 bytes, big-endian), path (UTF-8).
 QByteArray frame(int kind, const std::string& path) {
     QByteArray out;
     out.append(char(kind));
@@ -29,53 +44,170 @@ QByteArray frame(int kind, const std::string& path) {
     return out;
 }
 
-// Reads whole frames from a connection and hands them to the shell.
+std::optional<uid_t> peerUid(qintptr descriptor) {
+    ucred cred {};
+    socklen_t len = sizeof cred;
+    if (descriptor < 0 || ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return std::nullopt;
+    return cred.uid;
+}
+
+std::string uidText(std::optional<uid_t> uid) { return uid ? std::to_string(*uid) : std::string("unknown"); }
+
+// Why a frame is refused, or nullptr when it is a hand-off to carry out.
+const char* frameFault(int kind, const std::string& path) {
+    switch (kind) {
+        case kOpenFirst:
+        case kOpenMore:
+            if (path.empty()) return "an open request without a path";
+            if (path.find('\0') != std::string::npos) return "a path with a NUL byte";
+            return nullptr;
+        case kActivate:
+            return path.empty() ? nullptr : "an activation request with a path";
+        default:
+            return "an unknown kind";
+    }
+}
+
+// Serves one accepted connection: reads whole frames and hands them to the shell; refuses
+// (logs once and closes) on the first fault or when a frame stays incomplete too long.
 void serveConnection(QLocalSocket* socket) {
+    ++openConnections;
     auto buffer = std::make_shared<QByteArray>();
-    QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
+    auto* deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+    deadline->start(kFrameTimeoutMs);
+    auto refuse = [socket, deadline](const std::string& why) {
+        deadline->stop();
+        logger::log(kTag, "Hand-off refused: " + why);
+        socket->abort();
+        socket->deleteLater();
+    };
+    QObject::connect(deadline, &QTimer::timeout, socket, [buffer, refuse] {
+        refuse(buffer->isEmpty() ? "no request within " + std::to_string(kFrameTimeoutMs) + " ms"
+                                 : "a frame left incomplete for " + std::to_string(kFrameTimeoutMs) + " ms");
+    });
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer, deadline, refuse] {
         buffer->append(socket->readAll());
         while (buffer->size() >= 5) {
             const auto* b = reinterpret_cast<const unsigned char*>(buffer->constData());
-            const quint32 n = (quint32(b[1]) << 24) | (quint32(b[2]) << 16) | (quint32(b[3]) << 8) | quint32(b[4]);
-            if (n > kMaxPathBytes) {
-                socket->abort();
-                return;
-            }
-            if (quint32(buffer->size()) < 5 + n) return;
             const int kind = b[0];
+            const quint32 n = (quint32(b[1]) << 24) | (quint32(b[2]) << 16) | (quint32(b[3]) << 8) | quint32(b[4]);
+            if (n > kMaxPathBytes) return refuse("a path of " + std::to_string(n) + " bytes");
+            if (quint32(buffer->size()) < 5 + n) return;
             const std::string path(buffer->constData() + 5, n);
             buffer->remove(0, qsizetype(5 + n));
+            if (const char* fault = frameFault(kind, path)) return refuse(std::string(fault) + " (kind " + std::to_string(kind) + ")");
             onHandoff(kind, path);
+            if (socket->state() != QLocalSocket::ConnectedState) return;
             socket->write("\1", 1);
             socket->flush();
+            deadline->start(kFrameTimeoutMs);
         }
     });
-    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QLocalSocket::disconnected, socket, [socket, deadline] {
+        deadline->stop();
+        socket->deleteLater();
+    });
+    QObject::connect(socket, &QObject::destroyed, [] {
+        if (--openConnections == 0 && capFloodLogged) {
+            if (unloggedCapRefusals > 0)
+                logger::logFormat(kTag, "Hand-off refused: %d more connections over the limit of %d",
+                                  unloggedCapRefusals, kMaxConnections);
+            capFloodLogged = false;
+            unloggedCapRefusals = 0;
+        }
+    });
+}
+
+void accept(QLocalSocket* socket) {
+    const std::optional<uid_t> uid = peerUid(socket->socketDescriptor());
+    if (!uid || *uid != ::geteuid()) {
+        logger::log(kTag, "Hand-off refused: a connection from user " + uidText(uid));
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    if (openConnections >= kMaxConnections) {
+        // The first refusal of a flood is logged now, the rest as one count once it is over.
+        if (!capFloodLogged) {
+            logger::logFormat(kTag, "Hand-off refused: more than %d connections at once", kMaxConnections);
+            capFloodLogged = true;
+        } else {
+            ++unloggedCapRefusals;
+        }
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    serveConnection(socket);
+}
+
+// The folder for the lock and the socket, or "" (logged) when there is no private one.
+std::string socketFolder() {
+    if (const char* portable = std::getenv("VIREON_PORTABLE_DIR"); portable && *portable) {
+        if (isPrivateFolder(portable)) return portable;
+        logger::log(kTag, std::string("Running alone: ") + portable + " is not a folder only this user can enter");
+        return {};
+    }
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        if (isPrivateFolder(runtime)) return runtime;
+        logger::log(kTag, std::string("Not using ") + runtime + ": not a folder only this user can enter");
+    }
+    const std::string own = "/tmp/vireon-" + std::to_string(::geteuid());
+    if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
+        logger::log(kTag, "Running alone: cannot create " + own + ": " + std::strerror(errno));
+        return {};
+    }
+    if (isPrivateFolder(own)) return own;
+    logger::log(kTag, "Running alone: " + own + " is not a folder only this user can enter");
+    return {};
 }
 
 }  // namespace
 
+bool isPrivateFolder(const std::string& dir) {
+    struct stat st {};
+    return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
 SingleInstance::SingleInstance() = default;
-SingleInstance::~SingleInstance() { delete server_; }
+
+SingleInstance::~SingleInstance() {
+    delete server_;
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
 
 std::string SingleInstance::socketPath() {
-    if (const char* portable = std::getenv("VIREON_PORTABLE_DIR"); portable && *portable)
-        return std::string(portable) + "/VireonSingleInstance";
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-        return std::string(runtime) + "/VireonSingleInstance";
-    return "/tmp/VireonSingleInstance-" + std::to_string(::getuid());
+    const std::string folder = socketFolder();
+    return folder.empty() ? std::string() : folder + "/" + kName;
 }
 
 bool SingleInstance::acquire() {
-    lock_ = std::make_unique<QLockFile>(QString::fromStdString(socketPath() + ".lock"));
-    lock_->setStaleLockTime(0);
-    return lock_->tryLock(0);
+    socket_ = socketPath();
+    if (socket_.empty()) return true;
+    // The kernel drops the lock with the process, however it ends.
+    const std::string lockPath = socket_ + ".lock";
+    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (lockFd_ < 0) {
+        logger::log(kTag, "Running alone: cannot open " + lockPath + ": " + std::strerror(errno));
+        socket_.clear();
+        return true;
+    }
+    return ::flock(lockFd_, LOCK_EX | LOCK_NB) == 0;
 }
 
 bool SingleInstance::handOff(const std::vector<std::string>& paths) {
+    if (socket_.empty()) return false;
     QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(socketPath()));
+    socket.connectToServer(QString::fromStdString(socket_));
     if (!socket.waitForConnected(kConnectTimeoutMs)) return false;
+    const std::optional<uid_t> owner = peerUid(socket.socketDescriptor());
+    if (!owner || *owner != ::geteuid()) {
+        logger::log(kTag, "Not handing over: the instance socket " + socket_ + " belongs to user " + uidText(owner));
+        socket.abort();
+        return false;
+    }
     std::vector<QByteArray> frames;
     if (paths.empty()) frames.push_back(frame(kActivate, {}));
     for (std::size_t i = 0; i < paths.size(); ++i) frames.push_back(frame(i == 0 ? kOpenFirst : kOpenMore, paths[i]));
@@ -91,14 +223,19 @@ bool SingleInstance::handOff(const std::vector<std::string>& paths) {
 }
 
 void SingleInstance::listen() {
-    if (server_) return;
-    const QString name = QString::fromStdString(socketPath());
+    if (server_ || socket_.empty()) return;
+    const QString name = QString::fromStdString(socket_);
     QLocalServer::removeServer(name);  // a socket left by an instance that crashed
     server_ = new QLocalServer();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(name)) return;
+    if (!server_->listen(name)) {
+        logger::log(kTag, "Running alone: cannot listen on " + socket_ + ": " + server_->errorString().toStdString());
+        delete server_;
+        server_ = nullptr;
+        return;
+    }
     QObject::connect(server_, &QLocalServer::newConnection, server_, [this] {
-        while (QLocalSocket* s = server_->nextPendingConnection()) serveConnection(s);
+        while (QLocalSocket* s = server_->nextPendingConnection()) accept(s);
     });
 }
 

@@ -2,6 +2,19 @@
 // (connections are served by the event loop, so only once the window exists); a later launch
 // hands its paths (or a request to come forward) over that socket and exits. The names derive
 // from "VireonSingleInstance".
+//
+// The lock and the socket live in a folder only this user can enter: VIREON_PORTABLE_DIR
+// when set (tests), else $XDG_RUNTIME_DIR, else "/tmp/vireon-<uid>" (created with mode 0700).
+// The folder is checked (a real folder, not a link, owned by this user, no access for group or
+// others) before anything in it is used; without such a folder the program runs alone. Both
+// ends check the other's user id (SO_PEERCRED): nothing is handed to, or taken from, a process
+// of another user.
+//
+// Frames: kind (1 byte), path length (4 bytes, big-endian), path (UTF-8). The receiver answers
+// each frame with one byte once it has handled it. It accepts kinds 1 and 2 with a non-empty
+// path without NUL bytes and kind 3 with no path; anything else, a frame left incomplete for
+// kFrameTimeoutMs, or a connection past the first kMaxConnections open at once is refused
+// (the connection closed) and logged once.
 #pragma once
 
 #include <memory>
@@ -9,30 +22,40 @@
 #include <vector>
 
 class QLocalServer;
-class QLockFile;
 
 namespace shell {
 
 enum HandoffKind : int { kOpenFirst = 1, kOpenMore = 2, kActivate = 3 };
+
+constexpr int kFrameTimeoutMs = 3000;
+constexpr int kMaxConnections = 8;
+
+// True when `dir` is a folder (not a link to one) owned by this process's user that group and
+// others cannot enter, read or write.
+bool isPrivateFolder(const std::string& dir);
 
 class SingleInstance {
 public:
     SingleInstance();
     ~SingleInstance();
 
-    // Takes the instance lock; false when another instance holds it.
+    // Takes the instance lock; false when another instance holds it. True without a lock when
+    // there is no private folder (this launch then runs alone).
     bool acquire();
     // A later launch: sends each path (kOpenFirst then kOpenMore), or kActivate when there are
     // none, and waits until the running instance has handled each. False when no running
-    // instance answers.
+    // instance of this user answers.
     bool handOff(const std::vector<std::string>& paths);
-    // The running instance: starts accepting hand-offs.
+    // The running instance: starts accepting hand-offs. A failure is logged; the program then
+    // runs alone.
     void listen();
 
+    // The socket's path; "" when no private folder is available (logged once per call).
     static std::string socketPath();
 
 private:
-    std::unique_ptr<QLockFile> lock_;
+    std::string socket_;
+    int lockFd_ = -1;
     QLocalServer* server_ = nullptr;
 };
 

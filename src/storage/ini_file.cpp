@@ -1,5 +1,8 @@
 #include "storage/ini_file.h"
 
+#include "platform/logger.h"
+#include "platform/regular_file.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -147,31 +150,15 @@ IniFile IniFile::parse(std::string_view text) {
 }
 
 IniFile IniFile::load(const std::string& path, LoadStatus* status) {
-    auto report = [&](LoadStatus s) {
-        if (status) *status = s;
-    };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        report(errno == ENOENT || errno == ENOTDIR ? LoadStatus::Missing : LoadStatus::Unreadable);
-        return parse({});
-    }
     std::string data;
-    char buf[65536];
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        data.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (!ok) {
-        report(LoadStatus::Unreadable);
-        return parse({});
-    }
-    report(LoadStatus::Ok);
-    return parse(data);
+    const files::Status read = files::readWholeFile(path, kMaxFileBytes, data);
+    LoadStatus result = LoadStatus::Ok;
+    if (read == files::Status::kMissing) result = LoadStatus::Missing;
+    else if (read != files::Status::kOk) result = LoadStatus::Unreadable;
+    if (read == files::Status::kNotRegular || read == files::Status::kTooLarge)
+        logger::log("SETTINGS", "Not reading " + path + ": " + files::describe(read));
+    if (status) *status = result;
+    return parse(result == LoadStatus::Ok ? std::string_view(data) : std::string_view());
 }
 
 std::string IniFile::serialize() const {

@@ -31,9 +31,14 @@ class IniFile {
 public:
     enum class LoadStatus { Ok, Missing, Unreadable };
 
+    // The largest file load() reads. Settings files stay far below it (the saved queue is
+    // kept under half of it); a larger file is refused whole, never cut.
+    static constexpr std::size_t kMaxFileBytes = std::size_t(32) << 20;
+
     // Reads `path`. A file that does not exist gives an empty document and Missing; one that
-    // exists but cannot be read (a folder, no permission, an I/O error) gives an empty
-    // document and Unreadable.
+    // exists but cannot be read (a folder, a FIFO or device, no permission, larger than
+    // kMaxFileBytes, an I/O error) gives an empty document and Unreadable, and is never
+    // blocked on.
     static IniFile load(const std::string& path, LoadStatus* status = nullptr);
     static IniFile parse(std::string_view text);
 

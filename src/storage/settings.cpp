@@ -4,6 +4,7 @@
 #include "platform/paths.h"
 #include "storage/ini_file.h"
 #include "storage/secret_store.h"
+#include "storage/stored_path.h"
 
 #include <algorithm>
 #include <cctype>
@@ -25,6 +26,8 @@ constexpr std::size_t kYtdlpVersionChars = 64;
 constexpr std::size_t kVideoOutputChars = 64;
 constexpr std::size_t kLanguageChars = 8;
 constexpr int kRecentFiles = 10;
+// The saved queue's share of the settings file: half of what the reader accepts.
+constexpr std::size_t kSavedQueueBytes = IniFile::kMaxFileBytes / 2;
 
 constexpr const char* kApiKeySecret = "YouTube/ApiKey";
 
@@ -361,7 +364,7 @@ void readEffectSettings(const IniFile& f, Settings& s) {
 
     s.recentFiles.clear();
     for (int i = 0; i < kRecentFiles; ++i) {
-        std::string path = f.getString("RecentFiles", "File" + std::to_string(i), "", kPathChars);
+        std::string path = decodeStoredPath(f.getString("RecentFiles", "File" + std::to_string(i), "", kPathChars));
         if (!path.empty()) s.recentFiles.push_back(std::move(path));
     }
 }
@@ -383,8 +386,16 @@ void writeSettings(const Settings& s, IniFile& f, bool withEffectHalf) {
     for (const DspParamKey& k : kDspParamKeys) f.setDouble("DSPParams", k.key, s.dspParams.*k.field, k.decimals);
 
     f.clearSection("RecentFiles");
-    const int recent = std::min<int>(kRecentFiles, static_cast<int>(s.recentFiles.size()));
-    for (int i = 0; i < recent; ++i) f.set("RecentFiles", "File" + std::to_string(i), s.recentFiles[i]);
+    int written = 0;
+    for (const std::string& path : s.recentFiles) {
+        if (written == kRecentFiles) break;
+        const std::optional<std::string> stored = encodeStoredPath(path, kPathChars);
+        if (!stored) {
+            logger::log("SETTINGS", "A recent file is left out: its name is too long to store");
+            continue;
+        }
+        f.set("RecentFiles", "File" + std::to_string(written++), *stored);
+    }
 }
 
 // ---- The file ----
@@ -449,24 +460,47 @@ bool saveSettings() {
 
 bool savePlaybackState(const std::vector<std::string>& items, int currentIndex, double position) {
     const bool remember = record.playback.rememberState;
-    return editSettingsFile([&](IniFile& f) {
-        if (!remember) {
+    if (!remember) {
+        return editSettingsFile([&](IniFile& f) {
             f.clearSection("Playlist");
             f.set("State", "LastFile", "");
             f.setDouble("State", "LastPosition", 0.0, 2);
             f.setInt("State", "TrackCount", 0);
             f.setInt("State", "CurrentTrack", 0);
-            return;
+        });
+    }
+    // Each entry in its stored form. An entry that cannot be stored without becoming another
+    // path is left out, and so is everything past the byte budget, which keeps the file far
+    // below the size the reader accepts; the current index follows its entry.
+    std::vector<std::pair<std::string, std::string>> tracks;
+    tracks.reserve(items.size());
+    std::size_t bytes = 0;
+    std::size_t tooLong = 0;
+    std::size_t overBudget = 0;
+    int current = -1;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        std::optional<std::string> stored = encodeStoredPath(items[i], kPathChars);
+        if (!stored) {
+            ++tooLong;
+            continue;
         }
-        const int count = static_cast<int>(items.size());
-        f.setInt("State", "TrackCount", count);
-        std::vector<std::pair<std::string, std::string>> tracks;
-        tracks.reserve(items.size());
-        for (int i = 0; i < count; ++i) tracks.emplace_back("Track" + std::to_string(i), items[i]);
+        bytes += stored->size() + 16;
+        if (bytes > kSavedQueueBytes) {
+            overBudget = items.size() - i;
+            break;
+        }
+        if (static_cast<int>(i) == currentIndex) current = static_cast<int>(tracks.size());
+        tracks.emplace_back("Track" + std::to_string(tracks.size()), std::move(*stored));
+    }
+    if (tooLong > 0) logger::logFormat("SETTINGS", "%zu queue entries left out of the saved queue: too long to store", tooLong);
+    if (overBudget > 0) logger::logFormat("SETTINGS", "%zu queue entries left out of the saved queue: over %zu bytes", overBudget, kSavedQueueBytes);
+    const bool valid = current >= 0;
+    const std::string lastFile = valid ? tracks[static_cast<std::size_t>(current)].second : std::string();
+    return editSettingsFile([&](IniFile& f) {
+        f.setInt("State", "TrackCount", static_cast<int>(tracks.size()));
         f.replaceKeys("Playlist", tracks);
-        f.setInt("State", "CurrentTrack", currentIndex);
-        const bool valid = currentIndex >= 0 && currentIndex < count;
-        f.set("State", "LastFile", valid ? items[currentIndex] : "");
+        f.setInt("State", "CurrentTrack", current);
+        f.set("State", "LastFile", lastFile);
         f.setDouble("State", "LastPosition", valid ? position : 0.0, 2);
     });
 }
@@ -486,7 +520,7 @@ std::optional<SavedPlayback> restorePlaybackState() {
     std::map<int, std::string> tracks;
     for (auto& [key, item] : f.entries("Playlist", kPathChars)) {
         const int n = trackNumber(key);
-        if (n >= 0 && n < trackCount && !item.empty()) tracks.emplace(n, std::move(item));
+        if (n >= 0 && n < trackCount && !item.empty()) tracks.emplace(n, decodeStoredPath(item));
     }
 
     SavedPlayback saved;
@@ -495,7 +529,7 @@ std::optional<SavedPlayback> restorePlaybackState() {
         const bool valid = currentTrack >= 0 && currentTrack < static_cast<int>(saved.items.size());
         saved.currentIndex = valid ? currentTrack : 0;
     } else {
-        std::string last = f.getString("State", "LastFile", "", kPathChars);
+        std::string last = decodeStoredPath(f.getString("State", "LastFile", "", kPathChars));
         if (last.empty()) return std::nullopt;
         saved.items.push_back(std::move(last));
         saved.currentIndex = 0;

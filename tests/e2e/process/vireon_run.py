@@ -199,6 +199,19 @@ class Profile:
         self.test.addCleanup(launch.kill)
         return launch
 
+    def log_text(self):
+        """The program's log (shared by the launches of this profile) so far."""
+        try:
+            with open(os.path.join(self.portable_dir, "vireon.log"), encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def wait_logged(self, text, timeout=EVENT_TIMEOUT):
+        """Waits until `text` is part of the log; returns the log."""
+        return wait_until(lambda: text in self.log_text() and self.log_text(), timeout,
+                          "%r in the log" % text)
+
     def socket_exists(self):
         return os.path.exists(os.path.join(self.portable_dir, SOCKET_NAME))
 
