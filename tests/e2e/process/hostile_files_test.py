@@ -40,7 +40,7 @@ class HostileFilesTest(unittest.TestCase):
     def test_fifos_and_devices_handed_to_the_running_instance_do_not_stop_it(self):
         profile = vireon_run.Profile(self, TRACK_CHANGE)
         long_tone = vireon_run.make_tone(profile.path("long_440.flac"), 440, 60)
-        handed = vireon_run.make_tone(profile.path("handed_880.flac"), 880, 1.5)
+        handed = vireon_run.make_tone(profile.path("handed_880.flac"), 880, 30)
         running = profile.launch_running_instance(long_tone)
         later = profile.launch(*hostile_paths(profile, "handed_"), handed)
         self.assertEqual(later.wait_exit(), 0, later.stderr())

@@ -113,6 +113,7 @@ class HostileHandoffTest(unittest.TestCase):
         listener = subprocess.Popen(
             [sys.executable, "-c", FOREIGN_LISTENER, self.profile.portable_dir, str(NOBODY)],
             stdout=subprocess.PIPE, text=True)
+        self.addCleanup(listener.stdout.close)
         self.addCleanup(listener.wait)
         self.addCleanup(listener.kill)
         self.assertEqual(listener.stdout.readline().strip(), "ready")

@@ -184,7 +184,7 @@ class Profile:
         self.test = test
         self.root = self._tmp.name
         self.portable_dir = os.path.join(self.root, "portable")
-        os.mkdir(self.portable_dir)
+        os.mkdir(self.portable_dir, 0o700)  # the instance socket is used only in a private folder
         with open(os.path.join(self.portable_dir, "Vireon.ini"), "w", encoding="utf-8") as f:
             f.write(settings)
         self._count = 0

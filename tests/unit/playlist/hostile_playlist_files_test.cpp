@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 
 #include "playlist/folder_scan.h"
 #include "playlist/playlist.h"
@@ -49,16 +48,8 @@ TEST(HostilePlaylistFiles, NonRegularAndOversizedFilesGiveNoEntries) {
     EXPECT_EQ(playlist::loadPlaylistFile(fits), Items{"/a.mp3"});
 }
 
-TEST(HostilePlaylistFiles, ReadersAndFolderScansStopAtTheLargestQueue) {
+TEST(HostilePlaylistFiles, FolderScansStopAtTheLargestQueue) {
     TempDir dir;
-    {
-        std::ofstream m3u(dir.file("many.m3u"), std::ios::binary);
-        for (std::size_t i = 0; i < kMaxQueueItems + 5; ++i) m3u << "/m/" << i << ".mp3\n";
-    }
-    const Items read = playlist::loadPlaylistFile(dir.file("many.m3u"));
-    ASSERT_EQ(read.size(), kMaxQueueItems);
-    EXPECT_EQ(read.back(), "/m/" + std::to_string(kMaxQueueItems - 1) + ".mp3");
-
     // A folder entry expanded when the list is nearly full adds only what fits.
     dir.write("folder/a.mp3", "");
     dir.write("folder/b.mp3", "");

@@ -173,7 +173,7 @@ TEST(PlaylistFile, SaveReportsAFullDisk) {
     EXPECT_FALSE(playlist::savePlaylistM3u("/dev/full", Items(1000, std::string(100, 'x'))));
 }
 
-TEST(PlaylistFile, AMillionEntriesRead) {
+TEST(PlaylistFile, AMillionEntriesReadUpToTheLargestQueue) {
     TempDir dir;
     const std::string path = dir.file("big.m3u");
     {
@@ -182,9 +182,9 @@ TEST(PlaylistFile, AMillionEntriesRead) {
         for (int i = 0; i < 1000000; ++i) out << "/m/track" << i << ".mp3\n";
     }
     const Items items = playlist::loadPlaylistFile(path);
-    ASSERT_EQ(items.size(), 1000000u);
+    ASSERT_EQ(items.size(), playlist::kMaxQueueItems);
     EXPECT_EQ(items.front(), "/m/track0.mp3");
-    EXPECT_EQ(items.back(), "/m/track999999.mp3");
+    EXPECT_EQ(items.back(), "/m/track" + std::to_string(playlist::kMaxQueueItems - 1) + ".mp3");
 }
 
 TEST(PlaylistFile, AHugeLineWithoutEndIsSkippedWithBoundedMemory) {
@@ -194,7 +194,7 @@ TEST(PlaylistFile, AHugeLineWithoutEndIsSkippedWithBoundedMemory) {
         std::ofstream out(path, std::ios::binary);
         out << "/first.mp3\n";
         const std::string chunk(1 << 20, 'z');
-        for (int i = 0; i < 64; ++i) out << chunk;  // 64 MiB, one line
+        for (int i = 0; i < 24; ++i) out << chunk;  // 24 MiB (under the file cap), one line
         out << "\n/last.mp3";
     }
     EXPECT_EQ(playlist::loadPlaylistFile(path), (Items{"/first.mp3", "/last.mp3"}));
