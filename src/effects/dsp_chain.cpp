@@ -2,6 +2,7 @@
 
 #include "effects/center_cancel.h"
 #include "effects/chain_params.h"
+#include "effects/convolution.h"
 #include "effects/effect_fade.h"
 #include "effects/effect_hooks.h"
 #include "effects/stereo_width.h"
@@ -28,7 +29,7 @@ struct Attached {
 // they have faded out.
 struct Chain {
     audio::Handle stream = 0;
-    Attached reverbFx, echoFx, eqFx, compressorFx, stereoWidthDsp, centerCancelDsp, volumeDsp;
+    Attached reverbFx, echoFx, eqFx, compressorFx, stereoWidthDsp, centerCancelDsp, convolutionDsp, spatialDsp, volumeDsp;
     std::vector<Attached> leaving;
 };
 
@@ -77,7 +78,9 @@ Attached* effectOf(int index) {
         case 3: return &c.compressorFx;
         case 4: return &c.stereoWidthDsp;
         case 5: return &c.centerCancelDsp;
-        default: return nullptr;  // convolution and 3D audio attach nothing yet
+        case 6: return &c.convolutionDsp;
+        case 7: return &c.spatialDsp;
+        default: return nullptr;
     }
 }
 
@@ -126,6 +129,8 @@ audio::DspProc makeSlotProc(ChainSlot slot, int rate) {
         case ChainSlot::kStereoWidth: return procOf<StereoWidth>(rate, stereoWidthOf, &StereoWidth::setWidth);
         case ChainSlot::kCenterCancel:
             return procOf<CenterCancel>(rate, centerCancelAmountOf, &CenterCancel::setAmount);
+        case ChainSlot::kConvolution: return makeConvolutionProc(rate);
+        case ChainSlot::kSpatial: return {};
         case ChainSlot::kVolume: return procOf<VolumeStage>(rate, volumeStageParams, &VolumeStage::setParams);
     }
     return {};
@@ -154,6 +159,7 @@ void applyEffectChain(audio::Handle output) {
     if (s.dspEffects.compressor) attach(output, c.compressorFx, ChainSlot::kCompressor, rate, fadeIn);
     if (s.dspEffects.stereoWidth) attach(output, c.stereoWidthDsp, ChainSlot::kStereoWidth, rate, fadeIn);
     if (s.dspEffects.centerCancel) attach(output, c.centerCancelDsp, ChainSlot::kCenterCancel, rate, fadeIn);
+    if (s.dspEffects.convolution) attach(output, c.convolutionDsp, ChainSlot::kConvolution, rate, fadeIn);
     if (effectValues().legacyVolume())
         audio::channelSetAttribute(output, audio::Attrib::kVol, legacyVolumeAttribute());
     else
@@ -164,7 +170,7 @@ void applyEffectChain() { applyEffectChain(currentOutput()); }
 
 void removeEffectChain(audio::Handle /*output*/) {
     Chain& c = chain();
-    for (int index = 0; index < 6; ++index) detach(*effectOf(index));
+    for (int index = 0; index < kDspEffectCount; ++index) detach(*effectOf(index));
     detach(c.volumeDsp);
     for (Attached& e : c.leaving) detach(e);
     c.leaving.clear();

@@ -1,6 +1,6 @@
 // The effect chain on the output stream: the reverb of the chosen kind, echo, the three-band
-// EQ with its preamp, the compressor, stereo width, center cancel and, last, the volume stage.
-// Convolution and 3D audio keep their flags here and join the chain in a later step.
+// EQ with its preamp, the compressor, stereo width, center cancel, convolution reverb, 3D
+// audio and, last, the volume stage.
 //
 // Each effect is a DSP procedure on the audio layer's thread that reads its parameters from
 // effectValues() at the start of every buffer, so a value stored by setEffectValue is heard
@@ -24,6 +24,8 @@ enum class ChainSlot {
     kCompressor,
     kStereoWidth,
     kCenterCancel,
+    kConvolution,
+    kSpatial,
     kVolume,
 };
 

@@ -1,5 +1,6 @@
 #include "shell/lifecycle.h"
 
+#include "effects/convolution.h"
 #include "effects/effect_walk.h"
 #include "engine/audio_engine.h"
 #include "engine/media_open.h"
@@ -89,6 +90,7 @@ bool onMainWindowCreate(MainWindow& window) {
     const bool databaseOpen = openDatabase();
     storage::loadEffectSettings();
     effects::applyEffectSettings();
+    effects::loadConvolutionSetting();
     speech::startSpeech();
     if (!databaseOpen) QTimer::singleShot(0, &window, reportDatabaseUnavailable);
     window.setShuffleChecked(storage::settings().playback.shuffle);

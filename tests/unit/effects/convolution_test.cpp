@@ -1,0 +1,303 @@
+// The convolution reverb: its output against a direct double-precision convolution, the lag
+// of one block, the mix and gain, swapping the impulse response while another thread pulls
+// blocks, and loading impulse-response files, good and bad.
+#include "effects/convolution.h"
+#include "effects/convolver.h"
+#include "effects/impulse_response_file.h"
+#include "signals.h"
+#include "support/media.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <thread>
+
+namespace {
+
+using effects::Convolver;
+using effects::ImpulseResponse;
+using effects::IrLoadResult;
+using namespace effects_test;
+
+constexpr int kB = Convolver::kBlock;
+
+std::vector<float> noise(std::size_t count, unsigned seed, float amplitude = 0.5f) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> d(-amplitude, amplitude);
+    std::vector<float> v(count);
+    for (float& x : v) x = d(rng);
+    return v;
+}
+
+ImpulseResponse randomIr(int frames, unsigned seed) {
+    ImpulseResponse ir;
+    ir.left = noise(static_cast<std::size_t>(frames), seed);
+    ir.right = noise(static_cast<std::size_t>(frames), seed + 1);
+    // A decaying room, so late partitions matter but do not dominate.
+    for (int n = 0; n < frames; ++n) {
+        const float env = std::exp(-3.0f * n / frames);
+        ir.left[n] *= env;
+        ir.right[n] *= env;
+    }
+    return ir;
+}
+
+// Runs `buf` (interleaved stereo) through the convolver in calls of `call` frames.
+void run(Convolver& c, std::vector<float>& buf, float mix, float gainDb = 0.0f, int call = 777) {
+    const int frames = static_cast<int>(buf.size() / 2);
+    for (int at = 0; at < frames; at += call) c.process(buf.data() + 2 * at, std::min(call, frames - at), 2, mix, gainDb);
+}
+
+// Error of `out` (wet only, one block late) against the direct convolution of `in` with `ir`,
+// over output frames [from, to), in dB relative to the reference's level.
+double errorDb(const std::vector<float>& in, const ImpulseResponse& ir, const std::vector<float>& out, int from, int to) {
+    double err = 0.0, ref = 0.0;
+    const int inFrames = static_cast<int>(in.size() / 2);
+    for (int c = 0; c < 2; ++c) {
+        const std::vector<float>& h = c == 0 ? ir.left : ir.right;
+        for (int n = from; n < to; ++n) {
+            const int m = n - kB;  // the wet signal is one block late
+            double y = 0.0;
+            for (int k = std::max(0, m - ir.frames() + 1); k <= std::min(m, inFrames - 1); ++k)
+                y += static_cast<double>(in[2 * k + c]) * h[m - k];
+            const double e = out[2 * n + c] - y;
+            err += e * e;
+            ref += y * y;
+        }
+    }
+    return 10.0 * std::log10(err / ref);
+}
+
+TEST(Convolver, AUnitImpulseAtFullMixGivesTheInputOneBlockLate) {
+    Convolver c;
+    ImpulseResponse ir;
+    ir.left = ir.right = {1.0f};
+    c.setImpulseResponse(ir);
+    c.prepare(kRate);
+    const std::vector<float> in = noise(2 * 5000, 7);
+    std::vector<float> out = in;
+    run(c, out, 100.0f);
+    for (int n = 0; n < 5000; ++n)
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_NEAR(out[2 * n + ch], n < kB ? 0.0f : in[2 * (n - kB) + ch], 1e-5f) << n;
+}
+
+TEST(Convolver, MatchesDirectConvolutionForShortAndLongResponses) {
+    struct Case {
+        double seconds;
+        std::vector<std::pair<int, int>> windows;  // output frames checked
+    };
+    const Case cases[] = {
+        {0.3, {{0, 20000}}},
+        // 862 partitions: the first blocks, the middle and the last of the tail.
+        {20.0, {{0, 4096}, {441000, 443000}, {882000 + 1024 - 3000, 882000 + 1024 + 2048}}},
+    };
+    for (const Case& k : cases) {
+        const int irFrames = static_cast<int>(k.seconds * kRate);
+        const ImpulseResponse ir = randomIr(irFrames, 11);
+        Convolver c;
+        c.setImpulseResponse(ir);
+        c.prepare(kRate);
+        ASSERT_EQ(c.partitions(), (irFrames + kB - 1) / kB);
+        // A short burst of noise, then silence while the room rings.
+        const int frames = k.windows.back().second;
+        std::vector<float> in(2 * static_cast<std::size_t>(frames), 0.0f);
+        const std::vector<float> burst = noise(2 * 3000, 5);
+        std::copy(burst.begin(), burst.end(), in.begin());
+        std::vector<float> out = in;
+        run(c, out, 100.0f);
+        for (auto [from, to] : k.windows) EXPECT_LT(errorDb(in, ir, out, from, to), -80.0) << k.seconds << " s at " << from;
+    }
+}
+
+TEST(Convolver, MixZeroLeavesTheSamplesBitIdentical) {
+    Convolver c;
+    c.setImpulseResponse(randomIr(5000, 3));
+    c.prepare(kRate);
+    std::vector<float> in = noise(2 * 10000, 9);
+    in[10] = -0.0f;
+    std::vector<float> out = in;
+    run(c, out, 0.0f, 6.0f);
+    EXPECT_EQ(0, std::memcmp(in.data(), out.data(), in.size() * sizeof(float)));
+}
+
+TEST(Convolver, GainScalesTheWetSignalAndMixBlendsItWithTheDry) {
+    const ImpulseResponse ir = randomIr(3000, 4);
+    const std::vector<float> in = noise(2 * 8000, 12);
+    auto render = [&](float mix, float gainDb) {
+        Convolver c;
+        c.setImpulseResponse(ir);
+        c.prepare(kRate);
+        std::vector<float> out = in;
+        run(c, out, mix, gainDb);
+        return out;
+    };
+    const std::vector<float> wet = render(100.0f, 0.0f);
+    const std::vector<float> loud = render(100.0f, 6.0f);
+    const std::vector<float> half = render(50.0f, 0.0f);
+    const double ratio = std::pow(10.0, 6.0 / 20.0);  // "doubles": +6 dB is 1.995x
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        ASSERT_NEAR(loud[i], ratio * wet[i], 1e-5) << i;
+        ASSERT_NEAR(half[i], 0.5f * wet[i] + 0.5f * in[i], 1e-6) << i;
+    }
+}
+
+TEST(Convolver, WithoutAResponseOrOnOtherChannelCountsTheSoundPasses) {
+    Convolver c;
+    c.prepare(kRate);
+    std::vector<float> in = noise(2 * 3000, 1);
+    std::vector<float> out = in;
+    run(c, out, 100.0f);
+    EXPECT_EQ(in, out);
+    c.setImpulseResponse(randomIr(2000, 2));
+    std::vector<float> mono = noise(3000, 2);
+    std::vector<float> monoOut = mono;
+    c.process(monoOut.data(), 3000, 1, 100.0f, 0.0f);
+    EXPECT_EQ(mono, monoOut);
+}
+
+// Two responses of two partitions each, a delta at 0 and one at B, of height 1 (A) or 3 (B).
+// On a constant input every block of a state's output is 0, h, then 2h; a block that mixed
+// the two responses' spectra would give 1 + 3 = 4 or another value outside that set.
+TEST(Convolver, SwappingResponsesWhileAnotherThreadPullsNeverMixesThem) {
+    auto twoTaps = [](float h) {
+        ImpulseResponse ir;
+        ir.left.assign(kB + 1, 0.0f);
+        ir.left[0] = ir.left[kB] = h;
+        ir.right = ir.left;
+        return ir;
+    };
+    const ImpulseResponse a = twoTaps(1.0f), b = twoTaps(3.0f);
+    Convolver c;
+    c.setImpulseResponse(a);
+    c.prepare(kRate);
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0}, blocks{0};
+    std::thread puller([&] {
+        std::vector<float> buf(2 * kB);
+        while (!stop) {
+            std::fill(buf.begin(), buf.end(), 1.0f);
+            c.process(buf.data(), kB, 2, 100.0f, 0.0f);
+            const float first = buf[0];
+            bool ok = first < 0.01f || std::fabs(first - 1) < 0.01f || std::fabs(first - 2) < 0.01f ||
+                      std::fabs(first - 3) < 0.01f || std::fabs(first - 6) < 0.01f;
+            for (float v : buf) ok = ok && std::fabs(v - first) < 0.01f;
+            if (!ok) ++bad;
+            ++blocks;
+        }
+    });
+    for (int i = 0; i < 400; ++i) {
+        c.setImpulseResponse(i % 2 ? a : b);
+        if (i % 7 == 0) c.prepare(kRate);
+        std::this_thread::yield();
+    }
+    while (blocks < 200) std::this_thread::yield();
+    stop = true;
+    puller.join();
+    c.collectRetired();
+    EXPECT_EQ(bad, 0);
+}
+
+// Impulse-response files, decoded through the audio layer.
+class IrFile : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(audio::init(0, kRate)); }
+    void TearDown() override { audio::free(); }
+
+    // A 32-bit float WAV with the given interleaved samples.
+    std::string floatWav(const std::string& name, int channels, const std::vector<float>& samples) {
+        const std::string path = dir.file(name);
+        std::ofstream f(path, std::ios::binary);
+        auto u32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+        const std::uint32_t data = static_cast<std::uint32_t>(samples.size() * 4);
+        f.write("RIFF", 4);
+        u32(36 + data);
+        f.write("WAVEfmt ", 8);
+        u32(16);
+        u16(3);
+        u16(static_cast<std::uint16_t>(channels));
+        u32(kRate);
+        u32(kRate * 4 * channels);
+        u16(static_cast<std::uint16_t>(4 * channels));
+        u16(32);
+        f.write("data", 4);
+        u32(data);
+        f.write(reinterpret_cast<const char*>(samples.data()), data);
+        return path;
+    }
+
+    testsupport::TempDir dir;
+};
+
+TEST_F(IrFile, ChannelsAreTakenAsTheEarsNeedThem) {
+    // Mono: both ears the same. Four channels: the first two.
+    std::vector<float> mono = noise(3000, 21);
+    ImpulseResponse ir;
+    ASSERT_EQ(effects::readImpulseResponse(floatWav("mono.wav", 1, mono), ir), IrLoadResult::kOk);
+    EXPECT_EQ(ir.left, mono);
+    EXPECT_EQ(ir.right, mono);
+
+    std::vector<float> quad = noise(4 * 2000, 22);
+    ASSERT_EQ(effects::readImpulseResponse(floatWav("quad.wav", 4, quad), ir), IrLoadResult::kOk);
+    ASSERT_EQ(ir.frames(), 2000);
+    for (int n = 0; n < 2000; ++n) {
+        ASSERT_EQ(ir.left[n], quad[4 * n]);
+        ASSERT_EQ(ir.right[n], quad[4 * n + 1]);
+    }
+    EXPECT_EQ(ir.rate, kRate);
+}
+
+TEST_F(IrFile, BadFilesAreRefusedAndTheLoadedResponseStays) {
+    const std::string good = floatWav("good.wav", 2, noise(2 * 5000, 30));
+    const std::string text = dir.write("notes.wav", "This is not a sound file at all.\n");
+    std::vector<float> withNan = noise(2 * 1000, 31);
+    withNan[777] = std::nanf("");
+    const std::string nan = floatWav("nan.wav", 2, withNan);
+    std::vector<float> withInf = noise(2 * 1000, 32);
+    withInf[5] = INFINITY;
+    const std::string inf = floatWav("inf.wav", 2, withInf);
+    const std::string empty = floatWav("empty.wav", 2, {});
+    const std::string flac = dir.file("room.flac");
+    ASSERT_TRUE(testsupport::makeSine(flac, 300, 20.0));
+    {
+        const std::string whole = testsupport::readFile(flac);
+        std::ofstream(dir.file("cut.flac"), std::ios::binary).write(whole.data(), static_cast<long>(whole.size() / 3));
+    }
+    // Ten minutes of 8-bit mono: 26 MB on disk, 106 MB decoded to float.
+    const std::string huge = dir.file("ten-minutes.wav");
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono", "-t", "600", "-c:a", "pcm_u8", huge}));
+
+    const struct {
+        std::string path;
+        IrLoadResult expected;
+    } cases[] = {
+        {dir.file("missing.wav"), IrLoadResult::kUnreadable},
+        {text, IrLoadResult::kUnreadable},
+        {nan, IrLoadResult::kNotFinite},
+        {inf, IrLoadResult::kNotFinite},
+        {empty, IrLoadResult::kEmpty},
+        {dir.file("cut.flac"), IrLoadResult::kTruncated},
+        {huge, IrLoadResult::kTooLarge},
+    };
+    ASSERT_TRUE(effects::loadImpulseResponse(good));
+    const int partitions = effects::convolver().partitions();
+    for (const auto& k : cases) {
+        ImpulseResponse ir;
+        const IrLoadResult got = effects::readImpulseResponse(k.path, ir);
+        // An empty file may also be unreadable to the demuxer; both refuse it.
+        if (k.expected == IrLoadResult::kEmpty && got == IrLoadResult::kUnreadable) continue;
+        EXPECT_EQ(got, k.expected) << k.path;
+        EXPECT_EQ(ir.frames(), 0) << k.path;
+        EXPECT_FALSE(effects::loadImpulseResponse(k.path)) << k.path;
+        EXPECT_EQ(effects::convolver().partitions(), partitions) << k.path;
+    }
+}
+
+}  // namespace
