@@ -2,6 +2,7 @@
 // store at every buffer, so a value set between two buffers is heard from the next one; none
 // of them allocates memory while processing; and switching one on or off fades.
 #include "support/allocation_counter.h"
+#include "effects/convolution.h"
 #include "effects/dsp_chain.h"
 #include "effects/effect_hooks.h"
 #include "effects/effect_values.h"
@@ -110,9 +111,13 @@ TEST_F(Chain, VolumeSlotFollowsVolumeMuteAndLegacyVolume) {
 
 TEST_F(Chain, NoSlotAllocatesWhileProcessing) {
     storage::settings().effects.reverbAlgorithm = 1;
+    effects::ImpulseResponse room;
+    room.left.assign(5000, 0.01f);
+    room.right = room.left;
+    effects::convolver().setImpulseResponse(room);
     std::vector<audio::DspProc> procs;
     for (ChainSlot slot : {ChainSlot::kReverb, ChainSlot::kEcho, ChainSlot::kEq, ChainSlot::kCompressor, ChainSlot::kStereoWidth, ChainSlot::kCenterCancel,
-                           ChainSlot::kVolume})
+                           ChainSlot::kConvolution, ChainSlot::kVolume})
         procs.push_back(effects::makeSlotProc(slot, kRate));
     for (int kind = 2; kind <= 3; ++kind) {
         storage::settings().effects.reverbAlgorithm = kind;
@@ -125,7 +130,8 @@ TEST_F(Chain, NoSlotAllocatesWhileProcessing) {
         {effects::kIdEchoDelay, 700.0f},   {effects::kIdEqPreamp, -6.0f},   {effects::kIdEqTreble, 8.0f},
         {effects::kIdCompThreshold, -40.0f}, {effects::kIdStereoWidth, 150.0f}, {effects::kIdCenterCancel, 60.0f},
         {effects::kIdReverbMix, 80.0f},    {effects::kIdDx8ReverbTime, 2000.0f}, {effects::kIdI3dl2Density, 20.0f},
-        {effects::kIdCenterCancel, -50.0f}, {effects::kIdCenterCancel, 30.0f}};
+        {effects::kIdCenterCancel, -50.0f}, {effects::kIdCenterCancel, 30.0f}, {effects::kIdConvMix, 90.0f},
+        {effects::kIdConvGain, -6.0f}};
     std::size_t next = 0;
     int allocations = 0;
     for (int at = 0; at < kRate; at += 441) {
@@ -140,6 +146,7 @@ TEST_F(Chain, NoSlotAllocatesWhileProcessing) {
     }
     EXPECT_EQ(next, std::size(changes));
     EXPECT_EQ(allocations, 0);
+    effects::convolver().setImpulseResponse({});
 }
 
 // Effects switched on and off, and the reverb kind changed, while a tone plays through a real

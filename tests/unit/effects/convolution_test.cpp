@@ -3,6 +3,9 @@
 // blocks, and loading impulse-response files, good and bad.
 #include "effects/convolution.h"
 #include "effects/convolver.h"
+#include "effects/dsp_chain.h"
+#include "effects/effect_values.h"
+#include "effects/effect_walk.h"
 #include "effects/impulse_response_file.h"
 #include "signals.h"
 #include "support/media.h"
@@ -202,6 +205,24 @@ TEST(Convolver, SwappingResponsesWhileAnotherThreadPullsNeverMixesThem) {
     puller.join();
     c.collectRetired();
     EXPECT_EQ(bad, 0);
+}
+
+TEST(ConvolutionSlot, ReadsConvMixAndGainAtEveryBuffer) {
+    ImpulseResponse ir;
+    ir.left = ir.right = {1.0f};
+    effects::convolver().setImpulseResponse(ir);
+    audio::DspProc proc = effects::makeSlotProc(effects::ChainSlot::kConvolution, kRate);
+    effects::setEffectValue(effects::kIdConvMix, 100.0f);
+    effects::setEffectValue(effects::kIdConvGain, 0.0f);
+    const std::vector<float> in = noise(2 * 3 * kB, 40);
+    std::vector<float> out = in;
+    proc(out.data(), 2 * kB, 2);
+    EXPECT_NEAR(out[2 * (kB + 5)], in[10], 1e-6f);
+    effects::setEffectValue(effects::kIdConvMix, 0.0f);
+    proc(out.data() + 4 * kB, kB, 2);
+    EXPECT_TRUE(std::equal(in.begin() + 4 * kB, in.end(), out.begin() + 4 * kB));
+    effects::convolver().setImpulseResponse({});
+    effects::effectValues().resetToDefaults();
 }
 
 // Impulse-response files, decoded through the audio layer.
