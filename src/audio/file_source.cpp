@@ -1,8 +1,10 @@
 #include "audio/file_source.h"
 
+#include "audio/ape_tag.h"
 #include "audio/error_state.h"
 #include "audio/file_tags.h"
 #include "audio/mp3_info.h"
+#include "audio/vorbis_comments.h"
 #include "platform/regular_file.h"
 
 extern "C" {
@@ -40,6 +42,13 @@ bool detectVbr(AVCodecID id, const std::string& head) {
     return (desc->props & (AV_CODEC_PROP_LOSSY | AV_CODEC_PROP_LOSSLESS)) != 0;
 }
 
+TagBlock listBlock(const std::vector<std::string>& entries) {
+    TagBlock block;
+    block.entries = entries;
+    block.present = !entries.empty();
+    return block;
+}
+
 }  // namespace
 
 std::unique_ptr<FileSource> FileSource::open(const std::string& path, int& error) {
@@ -55,6 +64,11 @@ std::unique_ptr<FileSource> FileSource::open(const std::string& path, int& error
     s->decoder_ = std::move(decoder);
     s->id3v1_ = readId3v1(path);
     s->id3v2_ = readId3v2(path);
+    // Read from the file itself: FFmpeg merges these into one dictionary, keeps the last of
+    // several chunks, joins repeated Vorbis keys and shows no APE tag of an MP3.
+    s->riff_ = readRiffTags(path);
+    s->apeTag_ = readApeTag(path);
+    if (listTypeOf(s->decoder_->format()) == TagType::kOgg) s->vorbisComments_ = readVorbisComments(path);
     const AVCodecID codec = s->decoder_->stream()->codecpar->codec_id;
     const std::string head = isMpegAudio(codec) ? audioHead(path, s->id3v2_.size()) : std::string();
     s->vbr_ = detectVbr(codec, head);
@@ -102,22 +116,29 @@ TagBlock FileSource::tags(TagType type) const {
             block.present = !id3v1_.empty();
             return block;
         case TagType::kId3v2:
-            block.raw = id3v2_;
-            block.present = !id3v2_.empty();
+            // A tag leading the file, else the first ID3 chunk of a WAV or AIFF file.
+            block.raw = id3v2_.empty() ? riff_.id3v2 : id3v2_;
+            block.present = !block.raw.empty();
             return block;
         case TagType::kChapters:
             return chapterList(decoder_->format());
         case TagType::kOgg:
+            if (vorbisComments_) return listBlock(*vorbisComments_);
+            break;
         case TagType::kApe:
-        case TagType::kMp4:
-        case TagType::kWma:
+            if (apeTag_) return listBlock(*apeTag_);
+            break;
         case TagType::kRiffInfo:
-            if (listTypeOf(decoder_->format()) == type)
-                return metadataList(decoder_->format(), decoder_->stream());
-            return block;
+            if (riff_.chunked) return riff_.hasInfo ? listBlock(riff_.info) : block;
+            break;
         default:
-            return block;
+            break;
     }
+    if (type == TagType::kOgg || type == TagType::kApe || type == TagType::kMp4 || type == TagType::kWma ||
+        type == TagType::kRiffInfo) {
+        if (listTypeOf(decoder_->format()) == type) return metadataList(decoder_->format(), decoder_->stream());
+    }
+    return block;
 }
 
 }  // namespace audio::detail

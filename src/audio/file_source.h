@@ -2,10 +2,13 @@
 #pragma once
 
 #include "audio/ffmpeg_decoder.h"
+#include "audio/riff_tags.h"
 #include "audio/source.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace audio::detail {
 
@@ -28,6 +31,8 @@ public:
 private:
     std::unique_ptr<FfmpegDecoder> decoder_;
     std::string id3v1_, id3v2_;
+    std::optional<std::vector<std::string>> vorbisComments_, apeTag_;
+    RiffTags riff_;
     bool vbr_ = false;
     std::int64_t length_ = -1;
     float fileBitrate_ = 0.0f;

@@ -1,11 +1,15 @@
 #include "audio/file_tags.h"
 
+#include "audio/file_bytes.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 }
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -23,24 +27,22 @@ std::string readId3v1(const std::string& path) {
     return block;
 }
 
+std::string readId3v2At(std::istream& in, std::uint64_t offset, std::uint64_t room) {
+    const std::string header = readBytes(in, offset, 10);
+    if (header.size() < 10 || header.compare(0, 3, "ID3") != 0) return {};
+    const auto byte = [&](int i) { return static_cast<std::uint8_t>(header[i]); };
+    if (byte(3) == 0xff || byte(4) == 0xff) return {};
+    for (int i = 6; i < 10; ++i)
+        if (byte(i) & 0x80) return {};  // not a syncsafe size
+    std::uint64_t size = (std::uint64_t(byte(6)) << 21) | (byte(7) << 14) | (byte(8) << 7) | byte(9);
+    size += 10;
+    if (byte(3) >= 4 && (byte(5) & 0x10)) size += 10;  // footer
+    return readBytes(in, offset, static_cast<std::size_t>(std::min(size, room)));
+}
+
 std::string readId3v2(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    unsigned char header[10];
-    if (!in.read(reinterpret_cast<char*>(header), 10)) return {};
-    if (std::memcmp(header, "ID3", 3) != 0 || header[3] == 0xff || header[4] == 0xff) return {};
-    for (int i = 6; i < 10; ++i)
-        if (header[i] & 0x80) return {};  // not a syncsafe size
-    std::uint64_t size = (std::uint64_t(header[6]) << 21) | (header[7] << 14) | (header[8] << 7) | header[9];
-    size += 10;
-    if (header[3] >= 4 && (header[5] & 0x10)) size += 10;  // footer
-    in.seekg(0, std::ios::end);
-    const std::uint64_t fileSize = static_cast<std::uint64_t>(in.tellg());
-    if (size > fileSize) size = fileSize;
-    std::string block(size, '\0');
-    in.seekg(0);
-    in.read(block.data(), static_cast<std::streamsize>(size));
-    block.resize(static_cast<std::size_t>(in.gcount()));
-    return block;
+    return readId3v2At(in, 0, streamSize(in));
 }
 
 TagType listTypeOf(const AVFormatContext* format) {
@@ -55,6 +57,31 @@ TagType listTypeOf(const AVFormatContext* format) {
     return TagType::kId3;
 }
 
+namespace {
+
+// FFmpeg turns the well-formed CHAPTERnnn comments of Ogg and FLAC streams into chapters (their
+// CHAPTERnnnNAME into the chapters' titles) and takes them out of the comments, leaving the
+// others: they are put back, so the list holds every chapter entry the stream has.
+void restoreChapterComments(const AVFormatContext* format, std::vector<std::string>& entries) {
+    const std::string name = format->iformat ? format->iformat->name : "";
+    if (name != "ogg" && name != "flac") return;
+    for (unsigned i = 0; i < format->nb_chapters; ++i) {
+        const AVChapter* c = format->chapters[i];
+        if (c->id <= 0 || c->id > 999999999) continue;
+        const std::int64_t ms = std::max<std::int64_t>(0, av_rescale_q(c->start, c->time_base, AVRational{1, 1000}));
+        char key[32], start[48];
+        std::snprintf(key, sizeof key, "CHAPTER%03lld", static_cast<long long>(c->id));
+        std::snprintf(start, sizeof start, "%02lld:%02lld:%02lld.%03lld", static_cast<long long>(ms / 3600000),
+                      static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
+                      static_cast<long long>(ms % 1000));
+        entries.push_back(std::string(key) + "=" + start);
+        if (const AVDictionaryEntry* title = av_dict_get(c->metadata, "title", nullptr, 0))
+            entries.push_back(std::string(key) + "NAME=" + title->value);
+    }
+}
+
+}  // namespace
+
 TagBlock metadataList(const AVFormatContext* format, const AVStream* stream) {
     TagBlock block;
     std::set<std::string> keys;
@@ -68,6 +95,7 @@ TagBlock metadataList(const AVFormatContext* format, const AVStream* stream) {
     };
     if (format) add(format->metadata, false);
     if (stream) add(stream->metadata, true);
+    if (format) restoreChapterComments(format, block.entries);
     block.present = !block.entries.empty();
     return block;
 }

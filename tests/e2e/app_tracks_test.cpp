@@ -97,6 +97,25 @@ TEST_F(AppTracks, NumberKeysSpeakTheCurrentItemsTags) {
     for (const Case& c : bareCases) EXPECT_EQ(said(c.key), c.text) << "key " << QKeySequence(c.key).toString().toStdString();
 }
 
+// Key 8 names the channels: one "mono", two "stereo", more "multi-channel".
+TEST_F(AppTracks, FormatKeyNamesTheChannels) {
+    const std::pair<const char*, int> cases[] = {{"1.wav", 1}, {"2.wav", 2}, {"4.wav", 4}, {"4.flac", 4}, {"6.wav", 6}};
+    Strings files;
+    for (const auto& [name, channels] : cases) {
+        files.push_back(dir.file(name));
+        ASSERT_TRUE(testsupport::makeSine(files.back(), 440, 3, 44100, channels));
+    }
+    ASSERT_TRUE(start(files));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (i > 0) press(Qt::Key_B);
+        ASSERT_TRUE(waitUntil([&] { return playlist::queue().currentIndex == static_cast<int>(i) && engine::isPlaying(); }));
+        const int channels = cases[i].second;
+        const std::string word = channels == 1 ? ", mono" : channels == 2 ? ", stereo" : ", multi-channel";
+        const std::string text = said(Qt::Key_8);
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), word.size())), word) << cases[i].first << ": " << text;
+    }
+}
+
 TEST_F(AppTracks, ShiftNumberShowsTheFieldInTheTagWindow) {
     const std::string tagged = makeTagged("tagged.flac", 3);
     ASSERT_TRUE(start({tagged}));

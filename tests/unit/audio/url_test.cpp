@@ -196,4 +196,26 @@ TEST_F(UrlTest, StalledStreamStarvesOnlyItself) {
     audio::setConfig(audio::Config::kNetPrebufferPct, 50);
 }
 
+// Chapter comments of a FLAC stream in both time formats reach the comment list whole: FFmpeg
+// makes the well-formed ones chapters, and they are put back beside the others.
+TEST_F(UrlTest, ChapterCommentsOfEveryFormatAreListed) {
+    const std::string path = dir.file("book.flac");
+    ASSERT_TRUE(testsupport::makeSine(path, 440, 1.0, 44100, 2,
+                                      {"-metadata", "CHAPTER001=00:00:00.000", "-metadata", "CHAPTER001NAME=Intro",
+                                       "-metadata", "CHAPTER002=0:05:30"}));
+    const std::string flac = testsupport::readFile(path);
+    HttpTestServer server([&](const std::string&) {
+        HttpAnswer a;
+        a.contentType = "audio/flac";
+        a.body = flac;
+        return a;
+    });
+    const audio::Handle h = audio::streamCreateUrl(server.url("/book.flac"), audio::kDecode);
+    ASSERT_NE(h, 0u) << audio::lastError();
+    const audio::TagBlock comments = audio::channelGetTags(h, audio::TagType::kOgg);
+    for (const char* entry : {"CHAPTER001=00:00:00.000", "CHAPTER001NAME=Intro", "CHAPTER002=0:05:30"})
+        EXPECT_TRUE(hasEntry(comments, entry)) << entry;
+    audio::streamFree(h);
+}
+
 }  // namespace

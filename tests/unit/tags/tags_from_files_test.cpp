@@ -5,6 +5,7 @@
 
 #include "audio/audio.h"
 #include "chapter_printer.h"
+#include "id3_builder.h"
 #include "playlist/tags/chapters.h"
 #include "playlist/tags/id3v1.h"
 #include "playlist/tags/stream_tags.h"
@@ -113,4 +114,111 @@ TEST_F(TagsFromFiles, Id3v1Only) {
     EXPECT_EQ(v1.track, 7);
     EXPECT_EQ(v1.genre, "Jazz");
     EXPECT_EQ(v1.comment, "Fine recording");
+}
+
+namespace {
+
+std::string le(std::uint32_t v, int bytes) {
+    std::string s;
+    for (int k = 0; k < bytes; ++k) s += static_cast<char>((v >> (8 * k)) & 0xFF);
+    return s;
+}
+
+// A RIFF or AIFF chunk: id, size (little- or big-endian), data, padded to an even size.
+std::string chunk(const std::string& id, const std::string& data, bool littleEndian = true) {
+    const auto size = static_cast<std::uint32_t>(data.size());
+    return id + (littleEndian ? le(size, 4) : id3test::bigEndian(size, 4)) + data + (data.size() % 2 ? std::string(1, '\0') : "");
+}
+
+std::string id3Tag(const std::string& title, const std::string& album = {}) {
+    std::string frames = id3test::frame(3, "TIT2", id3test::text(3, title));
+    if (!album.empty()) frames += id3test::frame(3, "TALB", id3test::text(3, album));
+    return id3test::tag(3, frames);
+}
+
+std::string infoList(const std::string& title) { return chunk("LIST", "INFO" + chunk("INAM", title + std::string(1, '\0'))); }
+
+// A tenth of a second of silent 16-bit stereo at 44.1 kHz with the given chunks before its audio.
+std::string wavFile(const std::string& chunks) {
+    const std::string fmt = chunk("fmt ", le(1, 2) + le(2, 2) + le(44100, 4) + le(44100 * 4, 4) + le(4, 2) + le(16, 2));
+    const std::string body = "WAVE" + fmt + chunks + chunk("data", std::string(4410 * 4, '\0'));
+    return "RIFF" + le(static_cast<std::uint32_t>(body.size()), 4) + body;
+}
+
+std::string aiffFile(const std::string& chunks) {
+    // 2 channels, 4410 frames of 16 bits at 44100 Hz (80-bit extended: 0x400E AC44 0000 0000 0000).
+    const std::string comm = chunk("COMM", id3test::bigEndian(2, 2) + id3test::bigEndian(4410, 4) + id3test::bigEndian(16, 2) +
+                                               std::string("\x40\x0E\xAC\x44", 4) + std::string(6, '\0'), false);
+    const std::string sound = chunk("SSND", std::string(8, '\0') + std::string(4410 * 4, '\0'), false);
+    const std::string body = "AIFF" + comm + sound + chunks;
+    return "FORM" + id3test::bigEndian(static_cast<std::uint32_t>(body.size()), 4) + body;
+}
+
+// An APEv2 tag with header and footer; a value with NULs holds several values.
+std::string apeTag(const std::vector<std::pair<std::string, std::string>>& items) {
+    std::string body;
+    for (const auto& [key, value] : items) body += le(static_cast<std::uint32_t>(value.size()), 4) + le(0, 4) + key + std::string(1, '\0') + value;
+    const auto count = static_cast<std::uint32_t>(items.size());
+    const auto size = static_cast<std::uint32_t>(body.size() + 32);
+    auto frame = [&](std::uint32_t flags) { return "APETAGEX" + le(2000, 4) + le(size, 4) + le(count, 4) + le(flags, 4) + std::string(8, '\0'); };
+    return frame(0xA0000000) + body + frame(0x80000000);
+}
+
+}  // namespace
+
+// Chapters given in both time formats: FFmpeg makes the well-formed ones container chapters and
+// leaves the others as comments; all of them count, numbered as the file numbers them.
+TEST_F(TagsFromFiles, ChaptersInMixedTimeFormats) {
+    const std::string comments =
+        "-metadata CHAPTER001=00:00:00.000 -metadata CHAPTER001NAME=Intro -metadata CHAPTER002=0:05:30 "
+        "-metadata CHAPTER003=soon -metadata CHAPTER004=00:10:00.500 -metadata CHAPTER004NAME='Part two'";
+    const std::vector<Chapter> expected{{0.0, "Intro"}, {330.0, "Chapter 2"}, {600.5, "Part two"}};
+    for (const char* file : {"mixed.flac", "mixed.ogg", "mixed.opus"}) {
+        const std::string options = std::string(std::string(file).find(".flac") != std::string::npos ? "-c:a flac "
+                                                : std::string(file).find(".ogg") != std::string::npos  ? "-c:a libvorbis "
+                                                                                                       : "-c:a libopus ") +
+                                    comments;
+        EXPECT_EQ(tags::chaptersFromTags(read(make(file, options, false))), expected) << file;
+    }
+}
+
+// Where a file carries several tags of one kind, or several kinds, the first of each kind is
+// read, and the kinds are asked in their order: key lists (Vorbis, APE, RIFF INFO) before ID3v2.
+TEST_F(TagsFromFiles, FirstTagOfEachKind) {
+    // WAV: INFO first, then the first ID3 chunk for what INFO lacks; the second of each unread.
+    const tags::TagSet wav = read(dir_.write(
+        "tagged.wav", wavFile(infoList("Info title") + chunk("id3 ", id3Tag("Id3 title", "Id3 album")) +
+                              chunk("id3 ", id3Tag("Second id3", "Second album")) + infoList("Second info"))));
+    EXPECT_EQ(tags::tagValue(wav, "TITLE"), "Info title");
+    EXPECT_EQ(tags::tagValue(wav, "ALBUM"), "Id3 album");
+
+    // AIFF: its ID3 chunk (the first of two), after the audio.
+    const tags::TagSet aiff = read(dir_.write(
+        "tagged.aiff", aiffFile(chunk("ID3 ", id3Tag("Aiff title", "Aiff album"), false) + chunk("ID3 ", id3Tag("Second"), false))));
+    EXPECT_EQ(tags::tagValue(aiff, "TITLE"), "Aiff title");
+    EXPECT_EQ(tags::tagValue(aiff, "ALBUM"), "Aiff album");
+
+    // MP3 with ID3v2 at its start and APE at its end (with or without an ID3v1 tag after it):
+    // APE first, ID3v2 for the rest; of several values of one item the first.
+    const std::string mp3 = testsupport::readFile(make("plain.mp3", "-c:a libmp3lame -id3v2_version 3", false));
+    const std::string ape = apeTag({{"Title", "Ape title"}, {"Artist", std::string("One\0Two", 7)}, {"Cover Art (Front)", ""}});
+    for (const std::string& tail : {ape, ape + "TAG" + std::string(125, '\0')}) {
+        const tags::TagSet set = read(dir_.write("ape.mp3", mp3 + tail));
+        EXPECT_EQ(tags::tagValue(set, "TITLE"), "Ape title");
+        EXPECT_EQ(tags::tagValue(set, "ARTIST"), "One");
+        EXPECT_EQ(tags::tagValue(set, "ALBUM"), "Record");
+    }
+}
+
+// A Vorbis field given twice: the first entry, not both joined.
+TEST_F(TagsFromFiles, RepeatedVorbisFieldGivesItsFirstEntry) {
+    // ffmpeg writes one value per key: a second key of the same length is renamed in the file.
+    std::string flac = testsupport::readFile(make("two.flac", "-c:a flac -metadata performer=First -metadata performex=Second", false));
+    const std::size_t at = flac.find("performex=");
+    ASSERT_NE(at, std::string::npos);
+    flac[at + 8] = 'r';
+    const tags::TagSet set = read(dir_.write("two.flac", flac));
+    EXPECT_EQ(tags::tagValue(set, "PERFORMER"), "First");
+    const auto& entries = set.block(audio::TagType::kOgg).entries;
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), "performer=Second"), 1);
 }
