@@ -2,6 +2,7 @@
 #include "app_fixture.h"
 
 #include "engine/playback_engine.h"
+#include "engine/transport.h"
 #include "playlist/playlist.h"
 #include "tempo/tempo_processor.h"
 
@@ -32,6 +33,37 @@ TEST_P(AppTempo, ItemEndsOnceAndTheNextPlays) {
     EXPECT_EQ(std::count(spoken.begin(), spoken.end(), "second.wav"), 1);
     EXPECT_EQ(std::count(spoken.begin(), spoken.end(), "third.wav"), 0);
     EXPECT_GT(outputPeak(from, outputBytes()), 0.05f) << "the second item is heard";
+}
+
+// Seeks by key while playing, as a repeating key sends them: the position follows what is heard
+// and seeks past the end end the item once.
+TEST_P(AppTempo, KeySeeksFollowThePositionAndRunPastTheEndOnce) {
+    writeSettings("[Advanced]\nTempoAlgorithm=" + std::to_string(GetParam()) +
+                  "\n[Playback]\nTempo=50\n[Speech]\nTrackChange=1\n[Movement]\nSeek5s=1\nSeek10s=1\nCurrentSeek=1\n");
+    const std::string first = makeSine("first.wav", 440, 25.0);
+    const std::string second = makeSine("second.wav", 660, 6.0);
+    ASSERT_TRUE(start({first, second}));
+    ASSERT_TRUE(waitForSpeech("first.wav"));
+    EXPECT_TRUE(engine::isPlaying());
+    EXPECT_EQ(tempo::currentTempoProcessor()->kind(), GetParam());
+    press(Qt::Key_Period);
+    EXPECT_TRUE(waitForSpeech("10 seconds"));
+
+    const double before = engine::currentPosition();
+    EXPECT_LT(before, 1.5) << "the position runs ahead of what is heard";
+    press(Qt::Key_Right);
+    const double after = engine::currentPosition();
+    EXPECT_NEAR(after, before + 10.0, 0.5);
+    waitUntil([] { return false; }, 1.0);
+    // One second of listening at tempo +50 is 1.5 s of the file.
+    EXPECT_NEAR(engine::currentPosition(), after + 1.5, 0.5);
+
+    for (int i = 0; i < 3; ++i) press(Qt::Key_Right);
+    ASSERT_TRUE(waitForSpeech("second.wav"));
+    waitUntil([] { return false; }, 1.0);
+    EXPECT_EQ(playlist::queue().currentIndex, 1);
+    const std::vector<std::string> spoken = spokenTexts();
+    EXPECT_EQ(std::count(spoken.begin(), spoken.end(), "second.wav"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, AppTempo, ::testing::Values(int{tempo::kSpeedy}, int{tempo::kSignalsmith}),
