@@ -1,6 +1,7 @@
 // The Speedy and Signalsmith processors in the real program, playing on SDL's disk driver.
 #include "app_fixture.h"
 
+#include "audio/audio.h"
 #include "engine/playback_engine.h"
 #include "engine/transport.h"
 #include "playlist/playlist.h"
@@ -52,11 +53,16 @@ TEST_P(AppTempo, KeySeeksFollowThePositionAndRunPastTheEndOnce) {
     const double before = engine::currentPosition();
     EXPECT_LT(before, 1.5) << "the position runs ahead of what is heard";
     press(Qt::Key_Right);
-    const double after = engine::currentPosition();
-    EXPECT_NEAR(after, before + 10.0, 0.5);
+    EXPECT_NEAR(engine::currentPosition(), before + 10.0, 0.5);
+    // One second of output heard at tempo +50 is 1.5 s of the file. (Heard as the output stream
+    // counts it: a loaded machine's disk device may write slower than real time.)
+    auto heard = [] {
+        const audio::Handle out = engine::engine().outputStream;
+        return audio::channelBytes2Seconds(out, audio::channelGetPosition(out));
+    };
+    const double p0 = engine::currentPosition(), h0 = heard();
     waitUntil([] { return false; }, 1.0);
-    // One second of listening at tempo +50 is 1.5 s of the file.
-    EXPECT_NEAR(engine::currentPosition(), after + 1.5, 0.5);
+    EXPECT_NEAR((engine::currentPosition() - p0) / (heard() - h0), 1.5, 0.1);
 
     for (int i = 0; i < 3; ++i) press(Qt::Key_Right);
     ASSERT_TRUE(waitForSpeech("second.wav"));
