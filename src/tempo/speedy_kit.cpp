@@ -27,6 +27,17 @@ bool SpeedyKit::create(int rate, int channels) {
     return true;
 }
 
+bool SpeedyKit::restart() {
+    if (stream_) sonicDestroyStream(stream_);
+    stream_ = sonicCreateStream(rate_, channels_);
+    pace_.reset();
+    hopFill_ = 0;
+    hopsWritten_ = 0;
+    inFrames_ = outFrames_ = 0.0;
+    if (stream_) sonicSetSpeed(stream_, speed_);
+    return stream_ != nullptr;
+}
+
 void SpeedyKit::destroy() {
     if (stream_) sonicDestroyStream(stream_);
     stream_ = nullptr;

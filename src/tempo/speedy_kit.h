@@ -30,6 +30,9 @@ public:
     bool create(int rate, int channels);
     void destroy();
     bool exists() const { return stream_ != nullptr; }
+    // Forgets all audio (libsonic cannot: its stream is replaced) and keeps the FFT plan, so it
+    // is safe off the thread that made the kit.
+    bool restart();
 
     // Factor of the nonlinear effect: 1 full, 0 none (plain Sonic).
     void enableNonlinear(float factor);

@@ -22,7 +22,6 @@ float SpeedyProcessor::speedFor(float tempo, float rate) {
 
 bool SpeedyProcessor::openKit(int rate, int channels) {
     nonlinear_ = options.nonlinearSpeedup;
-    sampleRate_ = rate;
     fresh_ = true;
     read_.assign(static_cast<std::size_t>(kSourceFrames) * channels, 0.0f);
     chunk_.assign(static_cast<std::size_t>(kKitFrames) * channels, 0.0f);
@@ -38,8 +37,7 @@ void SpeedyProcessor::closeKit() {
 }
 
 void SpeedyProcessor::restartKit() {
-    // libsonic cannot forget what it holds: a new stream replaces it (unless nothing went in).
-    if (!fresh_) kit_.create(sampleRate_, channels_);
+    if (!fresh_) kit_.restart();
     fresh_ = true;
     applyParameters();
 }

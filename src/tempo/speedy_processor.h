@@ -31,7 +31,6 @@ private:
 
     SpeedyKit kit_;
     bool nonlinear_ = true;
-    int sampleRate_ = 44100;
     bool fresh_ = false;  // the kit has had no input since it was made
     std::vector<float> read_;   // one source read
     std::vector<float> chunk_;  // one kit read
