@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace tempo {
 namespace {
@@ -28,7 +29,7 @@ bool SpeechPace::create(int rate) {
         return false;
     }
     hann_.resize(static_cast<std::size_t>(window_));
-    for (int i = 0; i < window_; ++i) hann_[i] = 0.5f - 0.5f * std::cos(2.0f * float(M_PI) * (i + 0.5f) / window_);
+    for (int i = 0; i < window_; ++i) hann_[i] = 0.5f - 0.5f * std::cos(2.0f * std::numbers::pi_v<float> * (i + 0.5f) / window_);
     samples_.assign(static_cast<std::size_t>(window_), 0.0f);
     magnitude_.assign(static_cast<std::size_t>(bins_), 0.0f);
     previous_.assign(static_cast<std::size_t>(bins_), 0.0f);

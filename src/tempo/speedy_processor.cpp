@@ -49,7 +49,10 @@ void SpeedyProcessor::applyParameters() {
 }
 
 bool SpeedyProcessor::pull() {
-    if (!kit_.exists()) return false;
+    if (!kit_.exists()) {
+        ended_ = true;  // no memory for a new libsonic stream after a seek: the item ends
+        return false;
+    }
     bool wrote = false;
     if (!ended_) {
         const int n = readSource(read_.data(), kSourceFrames);
