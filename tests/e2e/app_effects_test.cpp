@@ -5,6 +5,7 @@
 #include "engine/transport.h"
 #include "support/media.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <vector>
@@ -45,6 +46,44 @@ TEST_F(AppFixture, EchoSwitchedOnRepeatsClicksAtItsDelay) {
         if (std::abs(gap - 11025) <= 44) ++echoes;  // 250 ms later, within 1 ms
     }
     EXPECT_GE(echoes, 3) << "clicks found: " << found.size();
+}
+
+// The largest jump between neighbouring samples of the left channel in the capture, from frame
+// `from` to frame `to`.
+float largestJump(const std::string& raw, long from, long to) {
+    std::ifstream in(raw, std::ios::binary);
+    in.seekg(from * 8);
+    float frame[2], last = 0.0f, largest = 0.0f;
+    for (long index = from; index < to && in.read(reinterpret_cast<char*>(frame), sizeof frame); ++index) {
+        if (index > from) largest = std::max(largest, std::fabs(frame[0] - last));
+        last = frame[0];
+    }
+    return largest;
+}
+
+// Pitch steps across 0, tempo steps, reverb kinds and echo switched while a tone plays: what
+// the device receives never jumps by much more than the tone itself moves.
+TEST_F(AppFixture, StepsAndSwitchesAreHeardWithoutClicks) {
+    writeSettings("[Effects]\nPitch=1\nTempo=1\n");
+    ASSERT_TRUE(start({makeSine("tone.wav", 220, 20)}));
+    ASSERT_TRUE(waitUntil([] { return engine::currentPosition() > 0.5; }, 15));
+    const long start = outputBytes() / 8;
+    const int keys[][2] = {
+        {Qt::Key_BracketRight, 0}, {Qt::Key_Up, 0}, {Qt::Key_Up, 0}, {Qt::Key_Down, 0}, {Qt::Key_Down, 0},
+        {Qt::Key_Down, 0},         {Qt::Key_Up, 0}, {Qt::Key_BracketRight, 0}, {Qt::Key_Up, 0}, {Qt::Key_Up, 0},
+        {Qt::Key_Down, 0},         {Qt::Key_Down, 0}, {Qt::Key_5, Qt::ControlModifier}, {Qt::Key_5, Qt::ControlModifier},
+        {Qt::Key_5, Qt::ControlModifier}, {Qt::Key_5, Qt::ControlModifier}, {Qt::Key_6, Qt::ControlModifier},
+        {Qt::Key_6, Qt::ControlModifier}};
+    for (const auto& [key, mods] : keys) {
+        press(key, static_cast<Qt::KeyboardModifiers>(mods));
+        waitUntil([] { return false; }, 0.15);
+    }
+    waitUntil([] { return false; }, 0.5);
+    const long end = outputBytes() / 8;
+    ASSERT_GT(end - start, 44100);
+    // The tone at the highest pitch reached (2 semitones up), with room for the reverb.
+    const float toneJump = outputPeak(0, start * 8) * 2.0f * static_cast<float>(M_PI) * 247.0f / 44100.0f;
+    EXPECT_LT(largestJump(dir.file("out.raw"), start, end), 3.0f * toneJump);
 }
 
 }  // namespace
