@@ -66,6 +66,9 @@ struct Convolver::State {
     FftwFloats accRe = fftwFloats(kStride), accIm = fftwFloats(kStride);
     int fill = 0;
     int slot = 0;
+    // Frames processed since this state started, counted up to 2B: the input before the start
+    // counts as silence, so the first wet block begins abruptly; it fades in over that block.
+    int started = 0;
     Plans plan = plans();
 
     explicit State(std::shared_ptr<const Spectra> spectra) : ir(std::move(spectra)), partitions(ir->partitions) {
@@ -212,12 +215,19 @@ void Convolver::process(float* buffer, int frames, int channels, float mixPercen
             }
             // With no wet share the samples stay exactly as they were; the blocks still run,
             // so raising the mix later is heard with the room already filled.
-            if (wet > 0.0f) {
+            if (wet > 0.0f && s->started >= 2 * kB) {
                 for (int i = 0; i < n; ++i) {
                     b[2 * i] = wetGain * outL[i] + dry * inL[i];
                     b[2 * i + 1] = wetGain * outR[i] + dry * inR[i];
                 }
+            } else if (wet > 0.0f) {
+                for (int i = 0; i < n; ++i) {
+                    const float fade = std::max(0, s->started + i - kB) * (1.0f / kB);
+                    b[2 * i] = wetGain * fade * outL[i] + dry * inL[i];
+                    b[2 * i + 1] = wetGain * fade * outR[i] + dry * inR[i];
+                }
             }
+            s->started = std::min(2 * kB, s->started + n);
             s->fill += n;
             at += n;
             if (s->fill == kB) {

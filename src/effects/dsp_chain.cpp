@@ -5,6 +5,7 @@
 #include "effects/convolution.h"
 #include "effects/effect_fade.h"
 #include "effects/effect_hooks.h"
+#include "effects/spatial_audio.h"
 #include "effects/stereo_width.h"
 #include "storage/settings.h"
 
@@ -130,7 +131,7 @@ audio::DspProc makeSlotProc(ChainSlot slot, int rate) {
         case ChainSlot::kCenterCancel:
             return procOf<CenterCancel>(rate, centerCancelAmountOf, &CenterCancel::setAmount);
         case ChainSlot::kConvolution: return makeConvolutionProc(rate);
-        case ChainSlot::kSpatial: return {};
+        case ChainSlot::kSpatial: return makeSpatialProc();
         case ChainSlot::kVolume: return procOf<VolumeStage>(rate, volumeStageParams, &VolumeStage::setParams);
     }
     return {};
@@ -160,6 +161,9 @@ void applyEffectChain(audio::Handle output) {
     if (s.dspEffects.stereoWidth) attach(output, c.stereoWidthDsp, ChainSlot::kStereoWidth, rate, fadeIn);
     if (s.dspEffects.centerCancel) attach(output, c.centerCancelDsp, ChainSlot::kCenterCancel, rate, fadeIn);
     if (s.dspEffects.convolution) attach(output, c.convolutionDsp, ChainSlot::kConvolution, rate, fadeIn);
+    // 3D audio that cannot start says why and switches itself off.
+    if (s.dspEffects.spatialAudio && c.spatialDsp.handle == 0 && startSpatialAudio(rate))
+        attach(output, c.spatialDsp, ChainSlot::kSpatial, rate, fadeIn);
     if (effectValues().legacyVolume())
         audio::channelSetAttribute(output, audio::Attrib::kVol, legacyVolumeAttribute());
     else

@@ -65,7 +65,7 @@ void volumeStateChanged(float volume, bool muted);
 
 // The processing procedure of one chain slot for a stream at `sampleRate`, reading its
 // parameters from effectValues() at every buffer. The reverb slot uses the current kind
-// (nothing for 0). Used by applyEffectChain; tests and benchmarks run them on plain buffers.
+// (nothing for 0); the 3D audio slot renders once spatialRenderer() has been started. Used by applyEffectChain; tests and benchmarks run them on plain buffers.
 audio::DspProc makeSlotProc(ChainSlot slot, int sampleRate);
 
 }  // namespace effects

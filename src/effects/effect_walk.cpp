@@ -164,9 +164,9 @@ void toggleStreamEffect(int n) {
 
 void toggleDspEffect(int n) {
     if (n <= kDspReverb || n >= kDspEffectCount) return;
-    const bool enabled = !effectEnabled(n);
-    setEffectEnabled(n, enabled);
-    speakEffectText(std::string(kDspEffectName[n]) + (enabled ? " enabled" : " disabled"));
+    setEffectEnabled(n, !effectEnabled(n));
+    // Read back: 3D audio that cannot start has switched itself off again.
+    speakEffectText(std::string(kDspEffectName[n]) + (effectEnabled(n) ? " enabled" : " disabled"));
 }
 
 void cycleReverbAlgorithm() {
@@ -202,8 +202,8 @@ void setEffectValue(int id, float value) {
             if (output != 0 && !outputIsLive() && hooks.applyRate) hooks.applyRate(value);
             break;
         default:
-            // The running effects read the store at their next buffer; 3D Mode and 3D Rear
-            // Speaker reach the 3D renderer once it exists.
+            // The running effects read the store at their next buffer (3D Mode and 3D Rear
+            // Speaker included: the renderer switches its layout there).
             s.dspParams.byId(id) = value;
             break;
     }

@@ -216,6 +216,12 @@ TEST_F(SwitchFade, SwitchingEffectsAndReverbKindsDoesNotClick) {
     effects::setEffectValue(effects::kIdStereoWidth, 0.0f);
     effects::setEffectValue(effects::kIdCenterCancel, -100.0f);
     effects::setEffectValue(effects::kIdEqPreamp, -6.0f);
+    effects::ImpulseResponse room;  // a quieter copy and a short echo
+    room.left.assign(300, 0.0f);
+    room.left[0] = 0.5f;
+    room.left[299] = 0.2f;
+    room.right = room.left;
+    effects::convolver().setImpulseResponse(room);
     effects::applyEffectChain();
     const std::vector<Switch> switches = {
         {"Freeverb on", reverb(1)},     {"Freeverb to DX8", reverb(2)},  {"DX8 to I3DL2", reverb(3)},
@@ -224,6 +230,12 @@ TEST_F(SwitchFade, SwitchingEffectsAndReverbKindsDoesNotClick) {
         {"compressor on", on(effects::kDspCompressor)},     {"compressor off", off(effects::kDspCompressor)},
         {"stereo width on", on(effects::kDspStereoWidth)},  {"stereo width off", off(effects::kDspStereoWidth)},
         {"center cancel on", on(effects::kDspCenterCancel)}, {"center cancel off", off(effects::kDspCenterCancel)},
+        {"convolution on", on(effects::kDspConvolution)},    {"convolution off", off(effects::kDspConvolution)},
+        {"3D on", on(effects::kDspSpatial)},
+        {"3D to 5.1", [] { effects::setEffectValue(effects::kId3dMode, 1.0f); }},
+        {"3D rear speaker off", [] { effects::setEffectValue(effects::kId3dRearSpeaker, 0.0f); }},
+        {"3D rotated", [] { effects::setEffectValue(effects::kId3dRotation, 90.0f); }},
+        {"3D off", off(effects::kDspSpatial)},
     };
     const std::vector<double> jumps = jumpsAfter(switches);
     ASSERT_EQ(jumps.size(), switches.size());
@@ -232,6 +244,7 @@ TEST_F(SwitchFade, SwitchingEffectsAndReverbKindsDoesNotClick) {
         // cuts jumps by a good part of the amplitude, many times more.
         EXPECT_LT(jumps[i], 3.0 * toneJump) << switches[i].name;
     }
+    effects::convolver().setImpulseResponse({});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -86,9 +87,12 @@ TEST(Convolver, AUnitImpulseAtFullMixGivesTheInputOneBlockLate) {
     const std::vector<float> in = noise(2 * 5000, 7);
     std::vector<float> out = in;
     run(c, out, 100.0f);
+    // The first wet block fades in (the convolver cannot know what came before it started).
     for (int n = 0; n < 5000; ++n)
-        for (int ch = 0; ch < 2; ++ch)
-            ASSERT_NEAR(out[2 * n + ch], n < kB ? 0.0f : in[2 * (n - kB) + ch], 1e-5f) << n;
+        for (int ch = 0; ch < 2; ++ch) {
+            const float fade = std::clamp((n - kB) / static_cast<float>(kB), 0.0f, 1.0f);
+            ASSERT_NEAR(out[2 * n + ch], n < kB ? 0.0f : fade * in[2 * (n - kB) + ch], 1e-5f) << n;
+        }
 }
 
 TEST(Convolver, MatchesDirectConvolutionForShortAndLongResponses) {
@@ -97,9 +101,9 @@ TEST(Convolver, MatchesDirectConvolutionForShortAndLongResponses) {
         std::vector<std::pair<int, int>> windows;  // output frames checked
     };
     const Case cases[] = {
-        {0.3, {{0, 20000}}},
-        // 862 partitions: the first blocks, the middle and the last of the tail.
-        {20.0, {{0, 4096}, {441000, 443000}, {882000 + 1024 - 3000, 882000 + 1024 + 2048}}},
+        {0.3, {{2 * kB, 20000}}},
+        // 862 partitions: the first blocks after the fade-in, the middle and the end of the tail.
+        {20.0, {{2 * kB, 6144}, {441000, 443000}, {882000 + 1024 - 3000, 882000 + 1024 + 2048}}},
     };
     for (const Case& k : cases) {
         const int irFrames = static_cast<int>(k.seconds * kRate);
@@ -112,7 +116,7 @@ TEST(Convolver, MatchesDirectConvolutionForShortAndLongResponses) {
         const int frames = k.windows.back().second;
         std::vector<float> in(2 * static_cast<std::size_t>(frames), 0.0f);
         const std::vector<float> burst = noise(2 * 3000, 5);
-        std::copy(burst.begin(), burst.end(), in.begin());
+        std::copy(burst.begin(), burst.end(), in.begin() + 2 * kB);
         std::vector<float> out = in;
         run(c, out, 100.0f);
         for (auto [from, to] : k.windows) EXPECT_LT(errorDb(in, ir, out, from, to), -80.0) << k.seconds << " s at " << from;
@@ -166,8 +170,9 @@ TEST(Convolver, WithoutAResponseOrOnOtherChannelCountsTheSoundPasses) {
 }
 
 // Two responses of two partitions each, a delta at 0 and one at B, of height 1 (A) or 3 (B).
-// On a constant input every block of a state's output is 0, h, then 2h; a block that mixed
-// the two responses' spectra would give 1 + 3 = 4 or another value outside that set.
+// On a constant input the blocks of a state's output are 0, a fade from 0 to h, then 2h; a
+// block that mixed the two responses' spectra would give 1 + 3 = 4 or another value outside
+// that set.
 TEST(Convolver, SwappingResponsesWhileAnotherThreadPullsNeverMixesThem) {
     auto twoTaps = [](float h) {
         ImpulseResponse ir;
@@ -187,10 +192,16 @@ TEST(Convolver, SwappingResponsesWhileAnotherThreadPullsNeverMixesThem) {
         while (!stop) {
             std::fill(buf.begin(), buf.end(), 1.0f);
             c.process(buf.data(), kB, 2, 100.0f, 0.0f);
-            const float first = buf[0];
-            bool ok = first < 0.01f || std::fabs(first - 1) < 0.01f || std::fabs(first - 2) < 0.01f ||
-                      std::fabs(first - 3) < 0.01f || std::fabs(first - 6) < 0.01f;
-            for (float v : buf) ok = ok && std::fabs(v - first) < 0.01f;
+            // Constant at 0, 2 or 6, or rising from 0 to 1 or 3 across the block.
+            const float last = buf[2 * kB - 1];
+            bool ok = false;
+            for (float level : {0.0f, 2.0f, 6.0f}) ok = ok || std::fabs(last - level) < 0.01f;
+            for (float level : {1.0f, 3.0f}) ok = ok || std::fabs(last - level * (kB - 1) / kB) < 0.01f;
+            const bool rising = last < 4.0f && buf[0] < 0.01f && last > 0.5f;
+            for (int i = 0; i < kB && ok; ++i) {
+                const float expected = rising ? last * i / (kB - 1) : last;
+                ok = std::fabs(buf[2 * i] - expected) < 0.01f && std::fabs(buf[2 * i + 1] - expected) < 0.01f;
+            }
             if (!ok) ++bad;
             ++blocks;
         }
@@ -217,7 +228,7 @@ TEST(ConvolutionSlot, ReadsConvMixAndGainAtEveryBuffer) {
     const std::vector<float> in = noise(2 * 3 * kB, 40);
     std::vector<float> out = in;
     proc(out.data(), 2 * kB, 2);
-    EXPECT_NEAR(out[2 * (kB + 5)], in[10], 1e-6f);
+    EXPECT_NEAR(out[2 * (kB + 5)], in[10] * 5.0f / kB, 1e-6f);  // fading in
     effects::setEffectValue(effects::kIdConvMix, 0.0f);
     proc(out.data() + 4 * kB, kB, 2);
     EXPECT_TRUE(std::equal(in.begin() + 4 * kB, in.end(), out.begin() + 4 * kB));
