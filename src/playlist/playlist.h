@@ -14,7 +14,9 @@ using Items = std::vector<std::string>;
 
 // The largest queue: entries past it are left out (logged) wherever a queue is built (the
 // operations below, the playlist readers, folder scans).
-constexpr std::size_t kMaxQueueItems = 100000;
+// At this size the settings save that Shuffle, Repeat and Options make (which rewrites the saved
+// queue) and saving or restoring the queue stay well under 100 ms (bench/queue).
+constexpr std::size_t kMaxQueueItems = 50000;
 
 struct Playlist {
     Items items;

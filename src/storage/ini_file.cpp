@@ -273,6 +273,7 @@ bool IniFile::hasSection(std::string_view section) const { return findSection(se
 std::vector<const IniFile::Line*> IniFile::firstKeyLines(const Section& s) {
     std::vector<const Line*> out;
     std::unordered_set<std::string> seen;
+    seen.reserve(s.lines.size());  // a saved queue is tens of thousands of keys
     for (const Line& l : s.lines)
         if (!l.key.empty() && seen.insert(lowered(l.key)).second) out.push_back(&l);
     return out;

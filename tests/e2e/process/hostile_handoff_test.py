@@ -83,29 +83,23 @@ class HostileHandoffTest(unittest.TestCase):
                 return data
             data += chunk
 
-    def assert_runs_alone(self, why):
-        running = self.profile.launch(self.long_tone, name="first")
-        running.wait_sound(0.5)
-        self.profile.wait_logged(why)
-        self.assertFalse(self.profile.socket_exists())
-        second = self.profile.launch(self.new_tone, name="second")
-        second.wait_sound(0.5)  # a window of its own: nothing was handed over
-        self.assertEqual(second.stop(), 0)
-        self.assertEqual(running.stop(), 0)
-
-    def test_a_socket_folder_others_can_enter_is_not_used(self):
-        self.start()
-        os.chmod(self.profile.portable_dir, 0o755)
-        self.assert_runs_alone("Running alone: %s is not a folder only this user can enter"
-                               % self.profile.portable_dir)
-
-    @unittest.skipUnless(os.geteuid() == 0, "needs root to make a folder of another user")
-    def test_a_socket_folder_of_another_user_is_not_used(self):
-        self.start()
-        os.chown(self.profile.portable_dir, NOBODY, NOBODY)
-        os.chmod(self.profile.portable_dir, 0o700)
-        self.assert_runs_alone("Running alone: %s is not a folder only this user can enter"
-                               % self.profile.portable_dir)
+    def test_a_socket_folder_others_can_enter_or_of_another_user_is_not_used(self):
+        cases = [("others can enter", lambda d: os.chmod(d, 0o755))]
+        if os.geteuid() == 0:  # only root can make a folder of another user
+            cases.append(("of another user", lambda d: (os.chown(d, NOBODY, NOBODY), os.chmod(d, 0o700))))
+        for what, spoil in cases:
+            with self.subTest(what):
+                self.start()
+                spoil(self.profile.portable_dir)
+                running = self.profile.launch(self.long_tone, name="first")
+                running.wait_sound(0.5)
+                self.profile.wait_logged("Running alone: %s is not a folder only this user can enter"
+                                         % self.profile.portable_dir)
+                self.assertFalse(self.profile.socket_exists())
+                second = self.profile.launch(self.new_tone, name="second")
+                second.wait_sound(0.5)  # a window of its own: nothing was handed over
+                self.assertEqual(second.stop(), 0)
+                self.assertEqual(running.stop(), 0)
 
     @unittest.skipUnless(os.geteuid() == 0, "needs root to run a listener as another user")
     def test_a_listener_of_another_user_is_handed_nothing(self):
