@@ -1,11 +1,11 @@
 #include "effects/hrtf_data_set.h"
 
+#include "platform/regular_file.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace effects {
@@ -241,21 +241,14 @@ HrtfLoad loadDefaultHrtf(int rate) {
     }
     if (path.empty()) return load;
     load.file = path;
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxFileBytes) {
+    std::string bytes;
+    const files::Status read = files::readWholeFile(path, kMaxFileBytes, bytes);
+    if (read != files::Status::kOk) {
         load.result = HrtfLoad::kDamaged;
-        load.reason = ec ? "unreadable" : "wrong size";
+        load.reason = read == files::Status::kTooLarge ? "wrong size" : "unreadable";
         return load;
     }
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     HrtfSet set;
-    if (!in.good() && !in.eof()) {
-        load.result = HrtfLoad::kDamaged;
-        load.reason = "unreadable";
-        return load;
-    }
     if (!parseMhr(bytes, set, load.reason)) {
         load.result = HrtfLoad::kDamaged;
         return load;
