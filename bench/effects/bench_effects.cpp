@@ -2,9 +2,11 @@
 // with everything on, on stereo 44.1 kHz in 10 ms buffers (the audio layer's usual size).
 // The "x_realtime" counter is seconds of audio processed per CPU second; compare_ffmpeg.sh
 // runs the same work through FFmpeg's filters for the ratio (target: 3x FFmpeg).
+#include "effects/convolution.h"
 #include "effects/dsp_chain.h"
 #include "effects/effect_values.h"
 #include "effects/effect_walk.h"
+#include "effects/spatial_audio.h"
 #include "storage/settings.h"
 
 #include <benchmark/benchmark.h>
@@ -78,7 +80,40 @@ void FullChain(benchmark::State& state, int reverbKind, float centerCancel) {
     runOver(state, procs);
 }
 
+// Convolution reverb with a decaying stereo noise impulse response of `seconds`, at mix 50.
+void Convolution(benchmark::State& state, double seconds) {
+    prepareSettings(0, 0.0f);
+    const int frames = static_cast<int>(seconds * kRate);
+    effects::ImpulseResponse ir;
+    std::mt19937 gen(2);
+    std::normal_distribution<float> noise(0.0f, 0.1f);
+    for (int n = 0; n < frames; ++n) {
+        const float decay = std::exp(-6.9f * static_cast<float>(n) / static_cast<float>(frames));
+        ir.left.push_back(noise(gen) * decay);
+        ir.right.push_back(noise(gen) * decay);
+    }
+    effects::convolver().setImpulseResponse(ir);
+    runOver(state, {effects::makeSlotProc(ChainSlot::kConvolution, kRate)});
+    effects::convolver().setImpulseResponse({});
+}
+
+// 3D audio, binaural (layout 0) or 5.1 with the rear speaker (layout 1).
+void Spatial(benchmark::State& state, int layout) {
+    prepareSettings(0, 0.0f);
+    effects::setEffectValue(effects::kId3dMode, static_cast<float>(layout));
+    if (!effects::spatialRenderer().start(kRate)) {
+        state.SkipWithError(effects::spatialRenderer().errorText().c_str());
+        return;
+    }
+    runOver(state, {effects::makeSlotProc(ChainSlot::kSpatial, kRate)});
+}
+
 }  // namespace
+
+BENCHMARK_CAPTURE(Convolution, Ir3s, 3.0);
+BENCHMARK_CAPTURE(Convolution, Ir30s, 30.0);
+BENCHMARK_CAPTURE(Spatial, Binaural, 0);
+BENCHMARK_CAPTURE(Spatial, Surround51, 1);
 
 BENCHMARK_CAPTURE(Processor, Freeverb, ChainSlot::kReverb, 1, 0.0f);
 BENCHMARK_CAPTURE(Processor, Dx8Reverb, ChainSlot::kReverb, 2, 0.0f);
