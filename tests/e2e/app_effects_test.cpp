@@ -48,6 +48,36 @@ TEST_F(AppFixture, EchoSwitchedOnRepeatsClicksAtItsDelay) {
     EXPECT_GE(echoes, 3) << "clicks found: " << found.size();
 }
 
+// Ctrl+- with an impulse response of two clicks 250 ms apart: each click of the file comes
+// back twice, 250 ms apart, one block late. Ctrl+= then places the sound with the installed
+// HRTF set and it keeps playing.
+TEST_F(AppFixture, ConvolutionAnd3dSwitchedOnByKeys) {
+    const std::string room = dir.file("room.wav");
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "aevalsrc='if(eq(n\\,0)+eq(n\\,11025)\\,0.5\\,0)':s=44100:d=0.3",
+                                     "-c:a", "pcm_f32le", room}));
+    writeSettings("[DSPEffects]\nConvolutionIR=" + room + "\n[DSPParams]\nConvolutionMix=100\n");
+    const std::string clicks = dir.file("clicks.wav");
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i",
+                                     "aevalsrc='if(lt(mod(n\\,22050)\\,4)\\,0.9\\,0)':s=44100:d=8", "-ac", "2", clicks}));
+    ASSERT_TRUE(start({clicks}));
+    ASSERT_TRUE(waitUntil([] { return engine::isPlaying(); }));
+    press(Qt::Key_Minus, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([] { return engine::currentPosition() > 4.0; }, 15));
+    const std::vector<long> found = onsets(dir.file("out.raw"), 0.05f);
+    int echoes = 0;
+    for (std::size_t i = 0; i + 1 < found.size(); ++i)
+        if (std::abs(found[i + 1] - found[i] - 11025) <= 44) ++echoes;
+    EXPECT_GE(echoes, 3) << "clicks found: " << found.size();
+
+    press(Qt::Key_Equal, Qt::ControlModifier);
+    const long before = outputBytes();
+    ASSERT_TRUE(waitUntil([] { return engine::currentPosition() > 6.0; }, 15));
+    EXPECT_GT(outputBytes(), before);
+    const std::vector<std::string> spoken = spokenTexts();
+    EXPECT_NE(std::find(spoken.begin(), spoken.end(), "Convolution enabled"), spoken.end());
+    EXPECT_NE(std::find(spoken.begin(), spoken.end(), "3D Audio enabled"), spoken.end());
+}
+
 // The largest jump between neighbouring samples of the left channel in the capture, from frame
 // `from` to frame `to`.
 float largestJump(const std::string& raw, long from, long to) {
