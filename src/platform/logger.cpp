@@ -1,6 +1,7 @@
 #include "platform/logger.h"
 
 #include "platform/paths.h"
+#include "platform/text_clean.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -36,10 +37,13 @@ void writeLine(const char* tag, const std::string& message) {
     std::snprintf(stamp, sizeof stamp, "[%04d-%02d-%02d %02d:%02d:%02d] ", tm.tm_year + 1900,
                   tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     std::string line = stamp;
+    // Messages carry texts from outside (server answers, tags, paths): their control
+    // characters are written as escapes, so that one entry stays one line and no text can
+    // pass itself off as another entry.
     line += '[';
-    line += tag;
+    line += textclean::visibleControls(tag);
     line += "] ";
-    line += message;
+    line += textclean::visibleControls(message);
     line += "\r\n";
     ssize_t ignored = ::write(fd, line.data(), line.size());
     (void)ignored;

@@ -1,31 +1,15 @@
 #include "platform/speech_queue.h"
 
 #include "platform/ui_bridge.h"
-#include "platform/utf8.h"
+#include "platform/text_clean.h"
 
 namespace speech {
 
-namespace {
-
-// Copies `in`, replacing every byte that does not start a well-formed UTF-8 sequence (overlong
-// forms, surrogates and values above U+10FFFF included) with U+FFFD. The speech server only
-// takes valid UTF-8.
-std::string validUtf8(std::string_view in) {
-    static constexpr char kReplacement[] = "\xEF\xBF\xBD";
-    std::string out;
-    out.reserve(in.size());
-    for (std::size_t i = 0; i < in.size();) {
-        const std::size_t len = utf8::sequenceLength(in, i);
-        if (len > 0) {
-            out.append(in.substr(i, len));
-            i += len;
-        } else {
-            out += kReplacement;
-            ++i;
-        }
-    }
-    return out;
+std::string spokenText(std::string_view text) {
+    return std::string(textclean::firstChars(textclean::plainText(text), kMaxAnnouncementChars));
 }
+
+namespace {
 
 SpeechQueue& processQueue() {
     static SpeechQueue queue;
@@ -42,12 +26,13 @@ void SpeechQueue::start(std::unique_ptr<SpeechBackend> backend) {
 }
 
 void SpeechQueue::speak(std::string_view text, bool interrupt) {
+    SpeechEntry entry{spokenText(text), interrupt};
     {
         // `accepting_` is read under the lock so that an announcement racing shutdown() is
         // either discarded with the rest or refused, never left behind in the queue.
         std::lock_guard<std::mutex> g(lock_);
         if (!accepting_) return;
-        entries_.push_back(SpeechEntry{validUtf8(text), interrupt});
+        entries_.push_back(std::move(entry));
     }
     ui::postToMainWindow(ui::kMsgSpeechPending, 0, 0);
 }

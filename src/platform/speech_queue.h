@@ -18,6 +18,14 @@
 
 namespace speech {
 
+// The longest single announcement, in characters: a title of any length is said in well under
+// a minute. Whole texts are shown where they are read (the Tag window).
+constexpr std::size_t kMaxAnnouncementChars = 1000;
+
+// What is said for `text`: the text up to a NUL, line breaks and tabs as blanks, other control
+// characters left out, invalid UTF-8 as U+FFFD, cut to kMaxAnnouncementChars characters.
+std::string spokenText(std::string_view text);
+
 struct SpeechEntry {
     std::string text;   // UTF-8
     bool interrupt = false;
@@ -28,7 +36,7 @@ public:
     // Starts taking announcements, which drain() hands to `backend`. A queue that is already
     // accepting keeps the backend it has.
     void start(std::unique_ptr<SpeechBackend> backend);
-    // Any thread. `text` is UTF-8; invalid sequences become U+FFFD.
+    // Any thread. `text` is UTF-8; what is queued is spokenText(text).
     void speak(std::string_view text, bool interrupt);
     // UI thread: says everything pending as one utterance.
     void drain();

@@ -28,6 +28,21 @@ Strings lines(const QListWidget* list) {
 
 class AppHistory : public AppSession {
 protected:
+    // Open URL (Ctrl+U): the address is typed, Enter plays it.
+    void openUrl(const std::string& url) {
+        whenModalOpens([&](QWidget* dialog) {
+            QWidget* edit = focusOf(dialog);
+            ASSERT_TRUE(qobject_cast<QLineEdit*>(edit));
+            for (const QChar ch : QString::fromStdString(url))
+                for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                    QKeyEvent key(type, 0, Qt::NoModifier, QString(ch));
+                    QApplication::sendEvent(edit, &key);
+                }
+            pressIn(edit, Qt::Key_Return);
+        });
+        press(Qt::Key_U, Qt::ControlModifier);
+    }
+
     // The elapsed time as spoken by Ctrl+Shift+E.
     std::string speakElapsed() {
         const std::size_t mark = speechMark();
@@ -175,19 +190,8 @@ TEST_F(AppHistory, StreamTitlesAreKeptAndShownInTheSongHistory) {
     });
     ASSERT_TRUE(start({}));
 
-    // Open URL (Ctrl+U): the address is typed, Enter plays it.
     for (const char* station : {"/one", "/two"}) {
-        whenModalOpens([&](QWidget* dialog) {
-            QWidget* edit = focusOf(dialog);
-            ASSERT_TRUE(qobject_cast<QLineEdit*>(edit));
-            for (const QChar ch : QString::fromStdString(server.url(station)))
-                for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-                    QKeyEvent key(type, 0, Qt::NoModifier, QString(ch));
-                    QApplication::sendEvent(edit, &key);
-                }
-            pressIn(edit, Qt::Key_Return);
-        });
-        press(Qt::Key_U, Qt::ControlModifier);
+        openUrl(server.url(station));
         EXPECT_TRUE(waitUntil([] { return engine::isPlaying(); }));
         const std::size_t kept = station[1] == 'o' ? 1 : 2;
         EXPECT_TRUE(waitUntil([&] { return db::ListSongHistory().size() == kept; })) << station;
@@ -224,6 +228,27 @@ TEST_F(AppHistory, StreamTitlesAreKeptAndShownInTheSongHistory) {
     EXPECT_EQ(question, "Clear all song history?");
     EXPECT_TRUE(afterClear.empty());
     EXPECT_TRUE(db::ListSongHistory().empty());
+}
+
+// A station whose title carries control characters and a NUL: the listener hears the title
+// as plain text, ended at the NUL, and the song history keeps that same text.
+TEST_F(AppHistory, StreamTitleWithControlCharactersIsSpokenAndKeptAsPlainText) {
+    writeSettings("[Speech]\nTrackChange=1\n");
+    const std::string mp3 = testsupport::readFile(makeSine("radio.mp3", 440, 6));
+    testsupport::HttpTestServer server([&](const std::string&) {
+        testsupport::HttpAnswer a;
+        a.body = mp3;
+        a.contentLength = false;
+        a.icyMetaInt = 4096;
+        a.titles = {std::string("Night\r\nOwls - Blue\x1B[2K\tHour\x07\0 hidden", 36)};
+        return a;
+    });
+    ASSERT_TRUE(start({}));
+    openUrl(server.url("/radio"));
+    ASSERT_TRUE(waitUntil([] { return !db::ListSongHistory().empty(); }));
+    const std::string clean = "Night Owls - Blue[2K Hour";
+    EXPECT_EQ(db::ListSongHistory()[0].title, clean);
+    EXPECT_TRUE(waitForSpeech(clean));
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ void HttpTestServer::serve(int fd) {
     if (range != std::string::npos && answer.contentLength && answer.icyMetaInt == 0)
         from = std::min<std::size_t>(std::strtoull(request.c_str() + range + 13, nullptr, 10), answer.body.size());
     const int status = (from > 0 && answer.status == 200) ? 206 : answer.status;
-    std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
+    std::string head = "HTTP/1.1 " + std::to_string(status) + " " + (answer.reason.empty() ? reason(status) : answer.reason) + "\r\n";
     head += "Content-Type: " + answer.contentType + "\r\nConnection: close\r\n";
     if (answer.contentLength) {
         head += "Content-Length: " + std::to_string(answer.body.size() - from) + "\r\n";

@@ -13,6 +13,7 @@ namespace testsupport {
 
 struct HttpAnswer {
     int status = 200;
+    std::string reason;                // the status line's reason phrase; "" for the usual one
     std::string contentType = "audio/mpeg";
     std::string body;
     bool contentLength = true;         // false: a live stream, closed after the body

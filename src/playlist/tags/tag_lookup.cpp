@@ -3,6 +3,7 @@
 #include <charconv>
 #include <utility>
 
+#include "platform/text_clean.h"
 #include "playlist/media_types.h"
 #include "playlist/tags/id3v2.h"
 #include "playlist/tags/stream_title.h"
@@ -113,8 +114,8 @@ int icyBitrate(const TagSet& tags) {
 }
 
 std::string streamTitle(const TagSet& tags) {
-    return formatStreamTitle(
-        textenc::legacyToUtf8(metadataField(metadataBlock(tags), "StreamTitle")));
+    return textclean::plainText(formatStreamTitle(
+        textenc::legacyToUtf8(metadataField(metadataBlock(tags), "StreamTitle"))));
 }
 
 }  // namespace tags

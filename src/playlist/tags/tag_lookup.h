@@ -28,7 +28,9 @@ std::string icyName(const TagSet& tags);
 // "icy-br" the same way, as kbit/s; 0 when absent or not a number.
 int icyBitrate(const TagSet& tags);
 
-// The current StreamTitle of an internet stream in display form (see formatStreamTitle).
+// The current StreamTitle of an internet stream in display form (see formatStreamTitle), as
+// plain text: up to a NUL, without control characters (textclean::plainText). It is what the
+// song history keeps and what is announced.
 std::string streamTitle(const TagSet& tags);
 
 }  // namespace tags

@@ -1,4 +1,5 @@
 #include "audio/audio.h"
+#include "platform/logger.h"
 #include "signal_analysis.h"
 #include "support/http_test_server.h"
 #include "support/media.h"
@@ -88,6 +89,36 @@ TEST_F(UrlTest, FailuresGiveTheirErrorCode) {
         EXPECT_EQ(audio::streamCreateUrl(c.url, audio::kDecode | audio::kStatusTags), 0u);
         EXPECT_EQ(audio::lastError(), c.error);
     }
+}
+
+// FFmpeg logs a failed request with the server's reason phrase; bare CRs in it once made a
+// forged "[EXIT]" entry in the log. Every entry stays one line.
+TEST_F(UrlTest, ReasonPhraseWithCarriageReturnsIsOneLogLine) {
+    const std::string forged = "[2026-01-01 00:00:00] [EXIT] Vireon logger stopped";
+    HttpTestServer server([&](const std::string&) {
+        HttpAnswer a;
+        a.status = 503;
+        a.reason = "Busy\r" + forged + "\r\x1B[2KGone";
+        return a;
+    });
+    const std::string log = dir.file("vireon.log");
+    logger::startAt(log);
+    EXPECT_EQ(audio::streamCreateUrl(server.url("/radio"), audio::kDecode | audio::kStatusTags), 0u);
+    logger::stop();
+
+    const std::string text = testsupport::readFile(log);
+    ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(text.substr(at, end - at));
+    int reasonLines = 0, exitLines = 0;
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find_first_of("\r\n\x1B"), std::string::npos) << line;
+        if (line.find("503 Busy\\r" + forged + "\\r\\x1B[2KGone") != std::string::npos) ++reasonLines;
+        if (line.compare(22, 7, "[EXIT] ") == 0) ++exitLines;  // after "[YYYY-MM-DD hh:mm:ss] "
+    }
+    EXPECT_EQ(reasonLines, 1) << text;
+    EXPECT_EQ(exitLines, 1) << text;
 }
 
 TEST_F(UrlTest, IcyStreamReportsTitlesAndEndsWhenTheServerCloses) {

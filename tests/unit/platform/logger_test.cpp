@@ -33,6 +33,29 @@ TEST_F(LoggerTest, LinesHaveStampTagAndCrLf) {
                                               "EXIT:Vireon logger stopped"}));
 }
 
+// A text from outside (here a server's reason phrase with bare CRs, a LF, an escape sequence
+// and a line separator) can neither start a line of its own nor pass for another entry.
+TEST_F(LoggerTest, ControlCharactersInAMessageStayOnItsLine) {
+    const std::string file = dir.file("vireon.log");
+    logger::startAt(file);
+    logger::log("FFMPEG", "HTTP error 502 Bad\r[2026-01-01 00:00:00] [EXIT] Vireon logger stopped\rGateway");
+    logger::logFormat("TAGS", "%s", "one\ntwo\x1B[2K\xE2\x80\xA8three");
+    logger::stop();
+    const std::string text = readFile(file);
+    ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
+    std::vector<std::string> entries;  // each line without its time stamp
+    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        const std::string line = text.substr(at, end - at);
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+        entries.push_back(line.substr(line.find("] [") + 2));
+    }
+    EXPECT_EQ(entries, (std::vector<std::string>{
+                           "[INIT] Vireon logger started",
+                           "[FFMPEG] HTTP error 502 Bad\\r[2026-01-01 00:00:00] [EXIT] Vireon logger stopped\\rGateway",
+                           "[TAGS] one\\ntwo\\x1B[2K\\u2028three",
+                           "[EXIT] Vireon logger stopped"}));
+}
+
 TEST_F(LoggerTest, RotatesAtOneMebibyteReplacingOldBackup) {
     const std::string file = dir.write("vireon.log", std::string(logger::kRotateBytes, 'x'));
     dir.write("vireon.log.old", "previous backup");

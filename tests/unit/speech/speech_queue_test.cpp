@@ -186,6 +186,34 @@ TEST(SpeechQueue, InvalidUtf8BecomesReplacementCharacters) {
     }
 }
 
+// Titles come from tags and stream metadata: what the reader is given has no control
+// characters, ends at a NUL (the rest of the utterance is still said) and is of bounded length.
+TEST(SpeechQueue, TextsFromOutsideAreSaidAsPlainTextOfBoundedLength) {
+    using namespace std::string_literals;
+    const std::string longTitle = std::string(speech::kMaxAnnouncementChars - 1, 'x') + "\xC3\xA9" + "tail";
+    const struct {
+        std::string in;
+        std::string said;
+    } cases[] = {
+        {"Artist\r\nSong\tOne", "Artist Song One"},
+        {"\x1B[31mRed\x07 Song\x7F\xC2\x9B", "[31mRed Song"},
+        {"Song Title\0garbage\r\n"s, "Song Title"},
+        {"\0"s, ""},
+        {longTitle, longTitle.substr(0, speech::kMaxAnnouncementChars + 1)},  // ends with the é
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> calls;
+        SpeechQueue queue;
+        queue.start(std::make_unique<RecordingBackend>(&calls));
+        queue.speak("Now", false);
+        queue.speak(c.in, false);
+        queue.speak("next", false);
+        queue.drain();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0], "say - Now, " + c.said + ", next");
+    }
+}
+
 TEST(SpeechQueue, ProcessQueueFollowsTheSpeechVariable) {
     testsupport::TempDir dir;
     const std::string log = dir.file("speech.log");

@@ -185,6 +185,9 @@ TEST(TagLookup, FormatsInOrderAndInternetFallbacks) {
     EXPECT_EQ(tags::tagValue(station, "TITLE"), "Hit");
     EXPECT_EQ(tags::tagValue(station, "ARTIST"), "Singer");
     EXPECT_EQ(tags::streamTitle(station), "Singer - Hit");
+    // What the song history keeps and what is said: plain text, ended by a NUL.
+    station.setRaw(TagType::kMeta, std::string("StreamTitle='Sing\x1B[2Ker\r\n - Hit\x07\0junk';", 39));
+    EXPECT_EQ(tags::streamTitle(station), "Sing[2Ker  - Hit");
 
     TagSet http;
     http.setEntries(TagType::kHttp, {"HTTP/1.1 200 OK", "Content-Type: audio/mpeg", "icy-name:Web \xE9"});
