@@ -1,0 +1,48 @@
+// libFuzzer target: header lookup over the response header lines of a stream server. The first
+// line of the input is the name asked for; the other lines are the headers.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "playlist/tags/tag_lookup.h"
+#include "playlist/tags/tag_set.h"
+#include "playlist/text_encoding.h"
+
+namespace {
+
+void check(bool ok) {
+    if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at <= input.size();) {
+        std::size_t end = input.find('\n', at);
+        if (end == std::string_view::npos) end = input.size();
+        lines.emplace_back(input.substr(at, end - at));
+        at = end + 1;
+    }
+    const std::string name = lines.front();
+    lines.erase(lines.begin());
+
+    for (const std::string_view asked : {std::string_view(name), std::string_view("icy-name"), std::string_view("icy-br")}) {
+        const std::string value = tags::headerValue(lines, asked);
+        check(textenc::isValidUtf8(value));
+        check(value.find_first_of("\r\n") == std::string::npos);
+    }
+    for (const audio::TagType type : {audio::TagType::kIcy, audio::TagType::kHttp}) {
+        tags::TagSet set;
+        set.setEntries(type, lines);
+        check(textenc::isValidUtf8(tags::icyName(set)));
+        (void)tags::icyBitrate(set);
+        check(textenc::isValidUtf8(tags::tagValue(set, "TITLE")));
+        check(textenc::isValidUtf8(tags::tagValue(set, "GENRE")));
+    }
+    return 0;
+}
