@@ -85,8 +85,12 @@ std::optional<MidiTiming> MidiTiming::parse(const std::string& bytes) {
                 const std::uint8_t type = std::uint8_t(s[p++]);
                 std::uint32_t len;
                 if (!readVlq(s, p, end, len) || p + len > end) break;
-                if (type == 0x51 && len == 3)
-                    tempoAt[tick] = (std::uint32_t(std::uint8_t(s[p])) << 16) | (std::uint8_t(s[p + 1]) << 8) | std::uint8_t(s[p + 2]);
+                if (type == 0x51 && len == 3) {
+                    const std::uint32_t micros = (std::uint32_t(std::uint8_t(s[p])) << 16) |
+                                                 (std::uint8_t(s[p + 1]) << 8) | std::uint8_t(s[p + 2]);
+                    // A tempo of 0 would stop time (and make every seek divide by zero): ignored.
+                    if (micros > 0) tempoAt[tick] = micros;
+                }
                 p += len;
                 if (type == 0x2f) break;  // end of track
                 status = 0;

@@ -25,24 +25,12 @@ constexpr const char* kName = "VireonSingleInstance";
 constexpr const char* kTag = "INSTANCE";
 constexpr int kConnectTimeoutMs = 2000;
 constexpr int kReplyTimeoutMs = 10000;
-// No path is this long; a longer frame is refused before it is buffered.
-constexpr quint32 kMaxPathBytes = 64 * 1024;
 
 int openConnections = 0;
 // A flood past the connection cap: its first refusal is logged at once, the others counted and
 // logged together once every connection has closed.
 bool capFloodLogged = false;
 int unloggedCapRefusals = 0;
-
-// One frame: kind (1 byte), path length (4 bytes, big-endian), path (UTF-8).
-QByteArray frame(int kind, const std::string& path) {
-    QByteArray out;
-    out.append(char(kind));
-    const quint32 n = quint32(path.size());
-    for (int shift = 24; shift >= 0; shift -= 8) out.append(char((n >> shift) & 0xff));
-    out.append(path.data(), qsizetype(path.size()));
-    return out;
-}
 
 std::optional<uid_t> peerUid(qintptr descriptor) {
     ucred cred {};
@@ -52,21 +40,6 @@ std::optional<uid_t> peerUid(qintptr descriptor) {
 }
 
 std::string uidText(std::optional<uid_t> uid) { return uid ? std::to_string(*uid) : std::string("unknown"); }
-
-// Why a frame is refused, or nullptr when it is a hand-off to carry out.
-const char* frameFault(int kind, const std::string& path) {
-    switch (kind) {
-        case kOpenFirst:
-        case kOpenMore:
-            if (path.empty()) return "an open request without a path";
-            if (path.find('\0') != std::string::npos) return "a path with a NUL byte";
-            return nullptr;
-        case kActivate:
-            return path.empty() ? nullptr : "an activation request with a path";
-        default:
-            return "an unknown kind";
-    }
-}
 
 // Serves one accepted connection: reads whole frames and hands them to the shell; refuses
 // (logs once and closes) on the first fault or when a frame stays incomplete too long.
@@ -88,16 +61,12 @@ void serveConnection(QLocalSocket* socket) {
     });
     QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer, deadline, refuse] {
         buffer->append(socket->readAll());
-        while (buffer->size() >= 5) {
-            const auto* b = reinterpret_cast<const unsigned char*>(buffer->constData());
-            const int kind = b[0];
-            const quint32 n = (quint32(b[1]) << 24) | (quint32(b[2]) << 16) | (quint32(b[3]) << 8) | quint32(b[4]);
-            if (n > kMaxPathBytes) return refuse("a path of " + std::to_string(n) + " bytes");
-            if (quint32(buffer->size()) < 5 + n) return;
-            const std::string path(buffer->constData() + 5, n);
-            buffer->remove(0, qsizetype(5 + n));
-            if (const char* fault = frameFault(kind, path)) return refuse(std::string(fault) + " (kind " + std::to_string(kind) + ")");
-            onHandoff(kind, path);
+        for (;;) {
+            const HandoffFrameRead frame = readHandoffFrame(std::string_view(buffer->constData(), std::size_t(buffer->size())));
+            if (frame.status == HandoffFrameRead::kIncomplete) return;
+            if (frame.status == HandoffFrameRead::kRefused) return refuse(frame.fault);
+            buffer->remove(0, qsizetype(frame.consumed));
+            onHandoff(frame.kind, frame.path);
             if (socket->state() != QLocalSocket::ConnectedState) return;
             socket->write("\1", 1);
             socket->flush();
@@ -209,6 +178,10 @@ bool SingleInstance::handOff(const std::vector<std::string>& paths) {
         return false;
     }
     std::vector<QByteArray> frames;
+    auto frame = [](int kind, const std::string& path) {
+        const std::string bytes = handoffFrame(kind, path);
+        return QByteArray(bytes.data(), qsizetype(bytes.size()));
+    };
     if (paths.empty()) frames.push_back(frame(kActivate, {}));
     for (std::size_t i = 0; i < paths.size(); ++i) frames.push_back(frame(i == 0 ? kOpenFirst : kOpenMore, paths[i]));
     for (const QByteArray& f : frames) {

@@ -10,12 +10,13 @@
 // ends check the other's user id (SO_PEERCRED): nothing is handed to, or taken from, a process
 // of another user.
 //
-// Frames: kind (1 byte), path length (4 bytes, big-endian), path (UTF-8). The receiver answers
-// each frame with one byte once it has handled it. It accepts kinds 1 and 2 with a non-empty
-// path without NUL bytes and kind 3 with no path; anything else, a frame left incomplete for
-// kFrameTimeoutMs, or a connection past the first kMaxConnections open at once is refused
-// (the connection closed) and logged once.
+// Frames (single_instance_frame.h): the receiver answers each frame with one byte once it has
+// handled it. A frame that readHandoffFrame refuses, a frame left incomplete for
+// kFrameTimeoutMs, or a connection past the first kMaxConnections open at once is refused (the
+// connection closed) and logged once.
 #pragma once
+
+#include "shell/single_instance_frame.h"
 
 #include <memory>
 #include <string>
@@ -24,8 +25,6 @@
 class QLocalServer;
 
 namespace shell {
-
-enum HandoffKind : int { kOpenFirst = 1, kOpenMore = 2, kActivate = 3 };
 
 constexpr int kFrameTimeoutMs = 3000;
 constexpr int kMaxConnections = 8;
