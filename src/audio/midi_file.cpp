@@ -26,7 +26,7 @@ std::string unwrapRmid(const std::string& bytes) {
     while (at + 8 <= bytes.size()) {
         const std::uint32_t size = le32(bytes, at + 4);
         if (bytes.compare(at, 4, "data") == 0) return bytes.substr(at + 8, std::min<std::size_t>(size, bytes.size() - at - 8));
-        at += 8 + size + (size & 1);
+        at += 8 + std::size_t(size) + (size & 1);  // in size_t: a size near 4 GiB must not wrap to 0
     }
     return {};
 }
