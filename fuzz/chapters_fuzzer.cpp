@@ -11,12 +11,11 @@
 
 #include "playlist/tags/chapters.h"
 #include "playlist/text_encoding.h"
+#include "fuzz_input.h"
+
+using fuzzinput::check;
 
 namespace {
-
-void check(bool ok) {
-    if (!ok) std::abort();
-}
 
 void checkList(const std::vector<tags::Chapter>& chapters, bool sorted) {
     double last = -1.0;
@@ -32,14 +31,8 @@ void checkList(const std::vector<tags::Chapter>& chapters, bool sorted) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    std::vector<std::string> entries;
-    for (std::size_t at = 0; at <= input.size();) {
-        std::size_t end = input.find('\n', at);
-        if (end == std::string_view::npos) end = input.size();
-        entries.emplace_back(input.substr(at, end - at));
-        check(std::isfinite(tags::parseChapterTime(entries.back())));
-        at = end + 1;
-    }
+    const std::vector<std::string> entries = fuzzinput::lines(input);
+    for (const std::string& e : entries) check(std::isfinite(tags::parseChapterTime(e)));
     checkList(tags::vorbisChapters(entries), false);
     checkList(tags::containerChapters(entries), true);
     return 0;

@@ -7,14 +7,9 @@
 #include <string_view>
 
 #include "shell/single_instance_frame.h"
+#include "fuzz_input.h"
 
-namespace {
-
-void check(bool ok) {
-    if (!ok) std::abort();
-}
-
-}  // namespace
+using fuzzinput::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view rest(reinterpret_cast<const char*>(data), size);

@@ -10,24 +10,13 @@
 #include "playlist/tags/tag_lookup.h"
 #include "playlist/tags/tag_set.h"
 #include "playlist/text_encoding.h"
+#include "fuzz_input.h"
 
-namespace {
-
-void check(bool ok) {
-    if (!ok) std::abort();
-}
-
-}  // namespace
+using fuzzinput::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at <= input.size();) {
-        std::size_t end = input.find('\n', at);
-        if (end == std::string_view::npos) end = input.size();
-        lines.emplace_back(input.substr(at, end - at));
-        at = end + 1;
-    }
+    std::vector<std::string> lines = fuzzinput::lines(input);
     const std::string name = lines.front();
     lines.erase(lines.begin());
 

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "storage/ini_file.h"
+#include "fuzz_input.h"
+
+using fuzzinput::check;
 
 namespace {
 
@@ -34,10 +37,6 @@ std::size_t characters(std::string_view utf8) {
     std::size_t n = 0;
     for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     return n;
-}
-
-void check(bool ok) {
-    if (!ok) std::abort();
 }
 
 }  // namespace

@@ -12,23 +12,12 @@
 #include "playlist/tags/tag_lookup.h"
 #include "playlist/tags/tag_set.h"
 #include "playlist/text_encoding.h"
+#include "fuzz_input.h"
+
+using fuzzinput::check;
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) std::abort();
-}
-
-std::vector<std::string> lines(std::string_view text) {
-    std::vector<std::string> out;
-    for (std::size_t at = 0; at <= text.size();) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) end = text.size();
-        out.emplace_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -48,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     tags::TagSet station;
     station.setRaw(audio::TagType::kMeta, std::string(block));
-    station.setEntries(audio::TagType::kIcy, lines(headers));
+    station.setEntries(audio::TagType::kIcy, fuzzinput::lines(headers));
     // What is announced and kept in the song history: plain UTF-8 text.
     const std::string title = tags::streamTitle(station);
     check(textenc::isValidUtf8(title));
