@@ -6,18 +6,9 @@
 # and names the packages the program needs at run time; Recommends the optional ones.
 # Prints the package's path.
 set -eu
-if [ "$#" -ne 2 ]; then
-    echo "usage: $0 BUILD OUTDIR" >&2
-    exit 2
-fi
-src=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "$1" && pwd)
-mkdir -p "$2"
-out=$(cd "$2" && pwd)
-. "$build/release.env"
+. "$(dirname "$0")/release_paths.sh"
 
-arch=$(dpkg --print-architecture)
-deb="$out/vireon_${VIREON_VERSION}_${arch}.deb"
+deb="$out/$deb_name"
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT INT TERM
 root="$stage/debian/vireon"

@@ -7,19 +7,10 @@
 # settings live beside the program, so unpacking a newer one over it keeps them.
 # Prints the archive's path.
 set -eu
-if [ "$#" -ne 2 ]; then
-    echo "usage: $0 BUILD OUTDIR" >&2
-    exit 2
-fi
-src=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "$1" && pwd)
-mkdir -p "$2"
-out=$(cd "$2" && pwd)
-. "$build/release.env"
+. "$(dirname "$0")/release_paths.sh"
 
-deb="vireon_${VIREON_VERSION}_$(dpkg --print-architecture).deb"
-if [ ! -f "$out/$deb" ]; then
-    echo "$0: $out/$deb is missing (make deb builds it)" >&2
+if [ ! -f "$out/$deb_name" ]; then
+    echo "$0: $out/$deb_name is missing (make deb builds it)" >&2
     exit 1
 fi
 archive="Vireon-${VIREON_VERSION}-linux-$(uname -m).tar.gz"
@@ -36,5 +27,5 @@ chmod -R u=rwX,go=rX "$folder"
 tar --sort=name --owner=0 --group=0 --numeric-owner \
     --mtime="$VIREON_RELEASE_DATE 12:00 UTC" -C "$stage" -cf - Vireon \
     | gzip -9n > "$out/$archive"
-(cd "$out" && sha256sum "$archive" "$deb" > SHA256SUMS)
+(cd "$out" && sha256sum "$archive" "$deb_name" > SHA256SUMS)
 echo "$out/$archive"
