@@ -25,6 +25,23 @@ for b in data["benchmarks"]:
 PY
 }
 
+# Runs a Google Benchmark program ($2) on the media in folder $1, three repetitions, its JSON
+# report written to $1/result.json.
+run_bench() {
+    VIREON_BENCH_MEDIA="$1" "$2" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+        --benchmark_out="$1/result.json" --benchmark_out_format=json
+}
+
+# The rate of a reference command: $1 seconds of audio over the CPU seconds of the command after it.
+reference_rate() {
+    local seconds=$1
+    shift
+    awk -v s="$seconds" -v c="$(cpu_seconds "$@")" 'BEGIN { printf "%.1f", s / c }'
+}
+
+# Ours over the reference, two decimals.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
 audio_section() {
     echo "== audio: decoding, tempo stream, update-thread pull"
     local media
@@ -40,25 +57,23 @@ audio_section() {
     ffmpeg -hide_banner -loglevel error -nostdin -y -i "$media/bench.wav" -b:a 192k "$media/bench.mp3"
     ffmpeg -hide_banner -loglevel error -nostdin -y -i "$media/bench.wav" -c:a aac -b:a 192k "$media/bench.m4a"
 
-    local json="$media/result.json"
-    VIREON_BENCH_MEDIA="$media" "$BUILD/bench/audio/audio_bench" --benchmark_repetitions=3 \
-        --benchmark_report_aggregates_only=true --benchmark_out="$json" --benchmark_out_format=json
-    ours() { median_rate "$json" "$1"; }
+    run_bench "$media" "$BUILD/bench/audio/audio_bench"
+    ours() { median_rate "$media/result.json" "$1"; }
 
     echo
     printf '%-34s %12s %12s %8s\n' "path" "ours (x rt)" "reference" "ratio"
     local kind file ref mine
     for kind in flac mp3 aac; do
         file="$media/bench.$kind"; [ "$kind" = aac ] && file="$media/bench.m4a"
-        ref=$(awk -v s=$seconds -v c="$(cpu_seconds ffmpeg -nostdin -i "$file" -f f32le -y /dev/null)" 'BEGIN { printf "%.1f", s / c }')
+        ref=$(reference_rate "$seconds" ffmpeg -nostdin -i "$file" -f f32le -y /dev/null)
         mine=$(ours "BM_Decode/$kind")
         printf '%-34s %12s %12s %8s\n' "decode $kind vs ffmpeg -f f32le" "$mine" "$ref" \
-            "$(awk -v a="$mine" -v b="$ref" 'BEGIN { printf "%.2f", a / b }')"
+            "$(ratio "$mine" "$ref")"
     done
-    ref=$(awk -v s=$seconds -v c="$(cpu_seconds soundstretch "$media/bench.wav" "$media/out.wav" -tempo=50)" 'BEGIN { printf "%.1f", s / c }')
+    ref=$(reference_rate "$seconds" soundstretch "$media/bench.wav" "$media/out.wav" -tempo=50)
     mine=$(ours "BM_TempoStream/wav")
     printf '%-34s %12s %12s %8s\n' "tempo +50 vs soundstretch (wav)" "$mine" "$ref" \
-        "$(awk -v a="$mine" -v b="$ref" 'BEGIN { printf "%.2f", a / b }')"
+        "$(ratio "$mine" "$ref")"
     printf '%-34s %12s\n' "tempo +50 (flac, decoding included)" "$(ours BM_TempoStream/flac)"
     printf '%-34s %12s\n' "update pull, tempo 0 (flac)" "$(ours BM_UpdatePull/0)"
     printf '%-34s %12s\n' "update pull, tempo +50 (flac)" "$(ours BM_UpdatePull/1)"
@@ -74,18 +89,18 @@ tempo_section() {
     trap 'rm -rf "$media"' RETURN
     local seconds=120
     bash "$HERE/tempo/make_media.sh" "$media" "$seconds"
-    local json="$media/result.json"
-    VIREON_BENCH_MEDIA="$media" "$BUILD/bench/tempo/tempo_bench" --benchmark_repetitions=3 \
-        --benchmark_report_aggregates_only=true --benchmark_out="$json" --benchmark_out_format=json
-    ours() { median_rate "$json" "$1"; }
+    run_bench "$media" "$BUILD/bench/tempo/tempo_bench"
+    ours() { median_rate "$media/result.json" "$1"; }
     echo
     printf '%-44s %12s %12s %8s\n' "path" "ours (x rt)" "reference" "ratio"
     local row name file refcmd ref mine
     while IFS='|' read -r name file refcmd; do
-        ref=$(awk -v s=$seconds -v c="$(cpu_seconds $refcmd "$media/$file" "$media/out.wav")" 'BEGIN { printf "%.1f", s / c }')
+        # $refcmd is a command with its options: split into words on purpose.
+        # shellcheck disable=SC2086
+        ref=$(reference_rate "$seconds" $refcmd "$media/$file" "$media/out.wav")
         mine=$(ours "BM_Tempo/${name%% *}")
         printf '%-44s %12s %12s %8s\n' "$name" "$mine" "$ref" \
-            "$(awk -v a="$mine" -v b="$ref" 'BEGIN { printf "%.2f", a / b }')"
+            "$(ratio "$mine" "$ref")"
     done <<'ROWS'
 speedy_nonlinear vs sonic -s 2|speech.wav|sonic -s 2
 speedy_linear vs sonic -s 2|speech.wav|sonic -s 2
