@@ -11,16 +11,15 @@ constexpr float kMinSpeed = 0.1f, kMaxSpeed = 10.0f;
 
 SignalsmithOptions options;
 
+// Output frames for `n` input frames at `speed`.
+int outputFrames(int n, float speed) { return std::max(1, static_cast<int>(n / speed + 0.5f)); }
+
 }  // namespace
 
 void setSignalsmithOptions(const SignalsmithOptions& o) { options = o; }
 
 float SignalsmithProcessor::speedFor(float tempo, float rate) {
     return speedOf(tempo, rate, kMinSpeed, kMaxSpeed);
-}
-
-int SignalsmithProcessor::outputFrames(int n, float speed) {
-    return std::max(1, static_cast<int>(n / speed + 0.5f));
 }
 
 float SignalsmithProcessor::tonalityLimit() const { return kit_.tonalityLimit(); }
@@ -49,12 +48,19 @@ void SignalsmithProcessor::applyParameters() {
     kit_.setTranspose(pitch_, limit);
 }
 
-int SignalsmithProcessor::stretchBlock(float* out) {
-    const int n = readSource(read_.data(), kBlock);
-    if (n == 0) return 0;
+int SignalsmithProcessor::readPlanar(int frames) {
+    const int n = readSource(read_.data(), frames);
     for (int i = 0; i < n; ++i)
         for (int c = 0; c < channels_; ++c)
             planar_[static_cast<std::size_t>(c) * kBlock + i] = read_[static_cast<std::size_t>(i) * channels_ + c];
+    return n;
+}
+
+void SignalsmithProcessor::markKitOutput() { markSource(sourceFrame_ - kit_.held() * speedFor(tempo_, rate_)); }
+
+int SignalsmithProcessor::stretchBlock(float* out) {
+    const int n = readPlanar(kBlock);
+    if (n == 0) return 0;
     const int m = outputFrames(n, speedFor(tempo_, rate_));
     kit_.process(planarPtr_.data(), n, out, m);
     return m;
@@ -68,7 +74,7 @@ void SignalsmithProcessor::restartKit() {
     while (left > 0) {
         const float speed = speedFor(tempo_, rate_);
         const int n = std::min(kBlock, std::max(1, static_cast<int>(std::ceil(left * speed))));
-        const int got = readSource(read_.data(), n);
+        const int got = readPlanar(n);
         if (got == 0) {
             // A source shorter than the priming: the rest of the silence goes too.
             for (int n; left > 0; left -= n) {
@@ -78,14 +84,11 @@ void SignalsmithProcessor::restartKit() {
             ended_ = true;
             break;
         }
-        for (int i = 0; i < got; ++i)
-            for (int c = 0; c < channels_; ++c)
-                planar_[static_cast<std::size_t>(c) * kBlock + i] = read_[static_cast<std::size_t>(i) * channels_ + c];
         const int m = std::min(left, outputFrames(got, speed));
         kit_.process(planarPtr_.data(), got, output_.data(), m);
         left -= m;
     }
-    markSource(sourceFrame_ - kit_.held() * speedFor(tempo_, rate_));
+    markKitOutput();
 }
 
 bool SignalsmithProcessor::pull() {
@@ -97,7 +100,7 @@ bool SignalsmithProcessor::pull() {
     if (ended_) m = kit_.drain(output_.data(), static_cast<int>(fifo_.space()));
     if (m == 0) return false;
     fifo_.push(output_.data(), static_cast<std::size_t>(m));
-    markSource(sourceFrame_ - kit_.held() * speedFor(tempo_, rate_));
+    markKitOutput();
     return true;
 }
 

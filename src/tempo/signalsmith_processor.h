@@ -25,11 +25,8 @@ public:
 
     // Speed from tempo and rate, as the pull uses it (0.1 to 10).
     static float speedFor(float tempo, float rate);
-    // Output frames for `n` input frames at that speed.
-    static int outputFrames(int n, float speed);
     // The tonality limit given to the kit, as a fraction of the source rate.
     float tonalityLimit() const;
-    int latency() const { return kit_.latency(); }
 
 private:
     bool openKit(int rate, int channels) override;
@@ -37,8 +34,12 @@ private:
     void restartKit() override;
     void applyParameters() override;
     bool pull() override;
+    // Reads up to `frames` (<= one block) source frames into planar_; the frames read.
+    int readPlanar(int frames);
     // Reads up to one block and stretches it into `out`; the output frames, 0 at the end.
     int stretchBlock(float* out);
+    // Notes the source frame the FIFO's end was made from: what the kit holds is not yet out.
+    void markKitOutput();
 
     StretchKit kit_;
     SignalsmithOptions options_;

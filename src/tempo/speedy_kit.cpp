@@ -61,10 +61,7 @@ void SpeedyKit::write(float* frames, int count) {
     for (std::size_t i = 0; i < samples; ++i) frames[i] = std::clamp(frames[i], -1.0f, 1.0f);
     const bool nonlinear = nonlinear_ > 0.0f && speed_ > 1.0f;
     if (!nonlinear) {
-        if (hopFill_ > 0) {
-            sonicWriteFloatToStream(stream_, hop_.data(), hopFill_);
-            hopFill_ = 0;
-        }
+        writePartialHop();
         sonicSetSpeed(stream_, speed_);
         sonicWriteFloatToStream(stream_, frames, count);
         inFrames_ += count;
@@ -103,6 +100,12 @@ void SpeedyKit::writeHop(float* frames) {
     inFrames_ += hopFrames;
 }
 
+void SpeedyKit::writePartialHop() {
+    if (hopFill_ == 0) return;
+    sonicWriteFloatToStream(stream_, hop_.data(), hopFill_);
+    hopFill_ = 0;
+}
+
 float SpeedyKit::hopSpeed(float weight) {
     // Weights relative to the last second's mean, eased by the nonlinear factor.
     const float mean = 1.0f + nonlinear_ * (pace_.meanWeight() - 1.0f);
@@ -125,10 +128,7 @@ int SpeedyKit::read(float* frames, int maxFrames) {
 
 void SpeedyKit::flush() {
     if (!stream_) return;
-    if (hopFill_ > 0) {
-        sonicWriteFloatToStream(stream_, hop_.data(), hopFill_);
-        hopFill_ = 0;
-    }
+    writePartialHop();
     sonicFlushStream(stream_);
 }
 

@@ -45,6 +45,8 @@ public:
 
 private:
     void writeHop(float* frames);
+    // Passes on, at the speed set last, the frames gathered towards a hop not yet complete.
+    void writePartialHop();
     float hopSpeed(float weight);
 
     sonicStreamStruct* stream_ = nullptr;

@@ -71,7 +71,7 @@ bool SpeedyProcessor::pull() {
         const int got = kit_.read(chunk_.data(), want);
         if (got <= 0) break;
         fifo_.push(chunk_.data(), static_cast<std::size_t>(got));
-        if (!wrote) wrote = true;
+        wrote = true;
     }
     markSource(sourceFrame_);
     return wrote;

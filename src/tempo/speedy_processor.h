@@ -6,6 +6,8 @@
 #include "tempo/pulled_processor.h"
 #include "tempo/speedy_kit.h"
 
+#include <vector>
+
 namespace tempo {
 
 struct SpeedyOptions {
@@ -19,10 +21,10 @@ public:
     ~SpeedyProcessor() override { freeStream(); }
     int kind() const override { return kSpeedy; }
 
+private:
     // Speed from tempo and rate, as the kit gets it.
     static float speedFor(float tempo, float rate);
 
-private:
     bool openKit(int rate, int channels) override;
     void closeKit() override;
     void restartKit() override;
