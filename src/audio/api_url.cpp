@@ -11,27 +11,46 @@ namespace audio {
 
 using namespace detail;
 
-Handle streamCreateUrl(const std::string& url, std::uint32_t flags) {
+void UrlConnectionClose::operator()(detail::UrlSource* source) const { delete source; }
+
+UrlConnection connectUrl(const std::string& url, std::uint32_t flags, const std::atomic<bool>* cancel) {
+    std::string scheme = url.substr(0, url.find("://"));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (url.find("://") == std::string::npos || (scheme != "http" && scheme != "https"))
+        return fail(kErrProtocol, UrlConnection{});
+    int error = kOk;
+    std::unique_ptr<UrlSource> source = UrlSource::open(url, flags, cancel, error);
+    if (!source) return fail(error, UrlConnection{});
+    return ok(UrlConnection(source.release()));
+}
+
+Handle streamCreateUrl(UrlConnection connection) {
     Layer& l = layer();
     {
         std::lock_guard<std::mutex> g(l.lock);
         if (!l.initialised) return fail(kErrInit, Handle{0});
     }
-    std::string scheme = url.substr(0, url.find("://"));
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (url.find("://") == std::string::npos || (scheme != "http" && scheme != "https"))
-        return fail(kErrProtocol, Handle{0});
-    int error = kOk;
-    auto source = UrlSource::open(url, flags, error);
-    if (!source) return fail(error, Handle{0});
-    UrlSource* raw = source.get();
-    auto channel = std::make_shared<Channel>(l.newHandle(), flags, ChannelType::kUrl, std::move(source));
+    if (!connection) return fail(kErrIllParam, Handle{0});
+    UrlSource* raw = connection.get();
+    const std::uint32_t flags = raw->flags();
+    auto channel = std::make_shared<Channel>(l.newHandle(), flags, ChannelType::kUrl,
+                                             std::unique_ptr<UrlSource>(connection.release()));
     std::weak_ptr<SyncList> syncs = channel->syncs();
     const Handle h = channel->handle();
     raw->setNotifier([syncs, h](std::uint32_t type) {
         if (auto s = syncs.lock()) s->fire(type, h);
     });
     return l.adopt(channel) ? ok(h) : Handle{0};
+}
+
+Handle streamCreateUrl(const std::string& url, std::uint32_t flags) {
+    {
+        Layer& l = layer();
+        std::lock_guard<std::mutex> g(l.lock);
+        if (!l.initialised) return fail(kErrInit, Handle{0});
+    }
+    UrlConnection connection = connectUrl(url, flags);
+    return connection ? streamCreateUrl(std::move(connection)) : Handle{0};
 }
 
 }  // namespace audio

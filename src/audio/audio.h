@@ -14,8 +14,10 @@
 //    back into the caller except through syncs, DSPs and user-stream procedures.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,7 +34,7 @@ enum Error : int {
     kErrDriver = 3,     // no usable output driver
     kErrHandle = 5,     // invalid handle
     kErrFormat = 6,     // unsupported sample format
-    kErrPosition = 7,   // invalid position
+    kErrPosition = 7,   // invalid position, or one a download has not reached yet
     kErrInit = 8,       // init() has not been called
     kErrStart = 9,      // the device could not be started
     kErrSsl = 10,       // SSL/HTTPS not supported
@@ -103,6 +105,20 @@ enum StreamFlags : std::uint32_t {
 Handle streamCreateFile(const std::string& path, std::uint32_t flags);
 // A decoding source from an http(s) URL, with ICY metadata.
 Handle streamCreateUrl(const std::string& url, std::uint32_t flags);
+
+// Connecting to a URL takes as long as the server makes it, so it can be done in two steps:
+// connectUrl, on any thread, connects and probes without touching the layer's streams (null on
+// failure, lastError() of that thread tells why); streamCreateUrl, on the control thread, makes
+// the stream from the connection. While `cancel` (when given) is set, the connection attempt
+// stops at once. A connection that is dropped instead closes by itself, on whatever thread lets
+// go of it last.
+namespace detail { class UrlSource; }
+struct UrlConnectionClose {
+    void operator()(detail::UrlSource* source) const;
+};
+using UrlConnection = std::unique_ptr<detail::UrlSource, UrlConnectionClose>;
+UrlConnection connectUrl(const std::string& url, std::uint32_t flags, const std::atomic<bool>* cancel = nullptr);
+Handle streamCreateUrl(UrlConnection connection);
 // A MIDI source through FluidSynth with the default sound font (see midiFontInit).
 Handle midiStreamCreateFile(const std::string& path, std::uint32_t flags);
 

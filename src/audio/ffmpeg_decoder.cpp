@@ -49,22 +49,25 @@ int decodeRateFor(int sourceRate) {
 }
 
 AVDictionary* openOptions(const DecoderOptions& options) {
+    if (options.network) return networkOptions(options.timeoutMs);
+    // A media file may name other resources (playlists, concat lists): keep them local.
     AVDictionary* dict = nullptr;
-    if (options.network) {
-        const std::string micros = std::to_string(static_cast<long long>(options.timeoutMs) * 1000);
-        av_dict_set(&dict, "timeout", micros.c_str(), 0);
-        av_dict_set(&dict, "rw_timeout", micros.c_str(), 0);
-        av_dict_set(&dict, "user_agent", userAgent().c_str(), 0);
-        av_dict_set(&dict, "icy", "1", 0);
-        av_dict_set(&dict, "protocol_whitelist", "http,https,tcp,tls,crypto,httpproxy", 0);
-    } else {
-        // A media file may name other resources (playlists, concat lists): keep them local.
-        av_dict_set(&dict, "protocol_whitelist", "file,crypto,data", 0);
-    }
+    av_dict_set(&dict, "protocol_whitelist", "file,crypto,data", 0);
     return dict;
 }
 
 }  // namespace
+
+AVDictionary* networkOptions(int timeoutMs) {
+    AVDictionary* dict = nullptr;
+    const std::string micros = std::to_string(static_cast<long long>(timeoutMs) * 1000);
+    av_dict_set(&dict, "timeout", micros.c_str(), 0);
+    av_dict_set(&dict, "rw_timeout", micros.c_str(), 0);
+    av_dict_set(&dict, "user_agent", userAgent().c_str(), 0);
+    av_dict_set(&dict, "icy", "1", 0);
+    av_dict_set(&dict, "protocol_whitelist", "http,https,tcp,tls,crypto,httpproxy", 0);
+    return dict;
+}
 
 std::unique_ptr<FfmpegDecoder> FfmpegDecoder::open(const std::string& location,
                                                    const DecoderOptions& options, int& error) {
@@ -80,6 +83,7 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::open(const std::string& location,
     // Local paths go through the file protocol explicitly, so a name with a colon is never
     // taken for a protocol.
     const std::string target = (options.network || isUrl(location)) ? location : "file:" + location;
+    if (options.io) d->format_->pb = options.io;
     AVDictionary* dict = openOptions(options);
     int r = avformat_open_input(&d->format_, target.c_str(), nullptr, &dict);
     av_dict_free(&dict);

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+struct AVDictionary;
 struct AVFormatContext;
+struct AVIOContext;
 struct AVCodecContext;
 struct AVStream;
 struct AVFrame;
@@ -22,7 +24,12 @@ struct DecoderOptions {
     bool network = false;         // an http(s) URL: timeouts, user agent, ICY
     int timeoutMs = 0;            // network: connect and read time-out
     NetDeadline* deadline = nullptr;  // network: polled while blocked
+    AVIOContext* io = nullptr;    // read through this context (the caller's) instead of opening
 };
+
+// The options of a network connection: time-outs, user agent, ICY, allowed protocols. The
+// caller frees the dictionary.
+AVDictionary* networkOptions(int timeoutMs);
 
 class FfmpegDecoder {
 public:

@@ -27,22 +27,43 @@ std::string readId3v1(const std::string& path) {
     return block;
 }
 
+std::uint64_t id3v2BlockSize(const unsigned char* header) {
+    if (std::memcmp(header, "ID3", 3) != 0 || header[3] == 0xff || header[4] == 0xff) return 0;
+    for (int i = 6; i < 10; ++i)
+        if (header[i] & 0x80) return 0;  // not a syncsafe size
+    std::uint64_t size = (std::uint64_t(header[6]) << 21) | (header[7] << 14) | (header[8] << 7) | header[9];
+    size += 10;
+    if (header[3] >= 4 && (header[5] & 0x10)) size += 10;  // footer
+    return size;
+}
+
 std::string readId3v2At(std::istream& in, std::uint64_t offset, std::uint64_t room) {
     const std::string header = readBytes(in, offset, 10);
-    if (header.size() < 10 || header.compare(0, 3, "ID3") != 0) return {};
-    const auto byte = [&](int i) { return static_cast<std::uint8_t>(header[i]); };
-    if (byte(3) == 0xff || byte(4) == 0xff) return {};
-    for (int i = 6; i < 10; ++i)
-        if (byte(i) & 0x80) return {};  // not a syncsafe size
-    std::uint64_t size = (std::uint64_t(byte(6)) << 21) | (byte(7) << 14) | (byte(8) << 7) | byte(9);
-    size += 10;
-    if (byte(3) >= 4 && (byte(5) & 0x10)) size += 10;  // footer
+    if (header.size() < 10) return {};
+    const std::uint64_t size = id3v2BlockSize(reinterpret_cast<const unsigned char*>(header.data()));
+    if (size == 0) return {};
     return readBytes(in, offset, static_cast<std::size_t>(std::min(size, room)));
 }
 
 std::string readId3v2(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return readId3v2At(in, 0, streamSize(in));
+}
+
+std::string readId3v2(AVIOContext* io, std::size_t maxBytes) {
+    unsigned char header[10];
+    std::string block;
+    if (avio_read(io, header, 10) == 10) {
+        const std::uint64_t size = std::min<std::uint64_t>(id3v2BlockSize(header), maxBytes);
+        if (size > 10) {
+            block.assign(reinterpret_cast<const char*>(header), 10);
+            block.resize(static_cast<std::size_t>(size));
+            const int got = avio_read(io, reinterpret_cast<unsigned char*>(block.data()) + 10, int(size - 10));
+            block.resize(10 + static_cast<std::size_t>(std::max(got, 0)));
+        }
+    }
+    if (avio_seek(io, 0, SEEK_SET) != 0) return {};
+    return block;
 }
 
 TagType listTypeOf(const AVFormatContext* format) {

@@ -9,6 +9,7 @@
 #include <string>
 
 struct AVFormatContext;
+struct AVIOContext;
 struct AVStream;
 
 namespace audio::detail {
@@ -21,6 +22,12 @@ std::string readId3v2(const std::string& path);
 // The ID3v2 tag that starts at `offset` of `in`, cut after `room` bytes; empty when none starts
 // there.
 std::string readId3v2At(std::istream& in, std::uint64_t offset, std::uint64_t room);
+// The same from the start of a seekable read context, at most `maxBytes` of it; the context
+// is left at its start.
+std::string readId3v2(AVIOContext* io, std::size_t maxBytes);
+// The size of the ID3v2 block whose 10-byte header is `header`, header and footer included;
+// 0 when it is no ID3v2 header.
+std::uint64_t id3v2BlockSize(const unsigned char* header);
 
 // Which list type a container's metadata belongs to (kOgg, kApe, kMp4, kWma, kRiffInfo), or
 // kId3 when its metadata is not exposed as a list (ID3-tagged MPEG audio, AIFF...).

@@ -16,11 +16,14 @@ public:
     }
     void abort() { aborted_ = true; }
     bool expired() const { return expired_; }
+    // While `cancel` (when not null) is set, every blocked call stops.
+    void watch(const std::atomic<bool>* cancel) { cancel_ = cancel; }
 
     // For AVIOInterruptCB: non-zero stops the blocked call.
     static int interrupt(void* self) {
         auto* d = static_cast<NetDeadline*>(self);
         if (d->aborted_) return 1;
+        if (const std::atomic<bool>* cancel = d->cancel_.load(); cancel && cancel->load()) return 1;
         if (nowMs() > d->deadline_) {
             d->expired_ = true;
             return 1;
@@ -35,9 +38,22 @@ private:
             .count();
     }
 
+    std::atomic<const std::atomic<bool>*> cancel_{nullptr};
     std::atomic<bool> aborted_{false};
     std::atomic<bool> expired_{false};
     std::atomic<std::int64_t> deadline_{INT64_MAX};
+};
+
+// An interrupt callback for a context that outlives the deadline it was opened with: the
+// deadline it follows can be changed afterwards.
+class DeadlineRoute {
+public:
+    explicit DeadlineRoute(NetDeadline* to) : to_(to) {}
+    void follow(NetDeadline* to) { to_ = to; }
+    static int interrupt(void* self) { return NetDeadline::interrupt(static_cast<DeadlineRoute*>(self)->to_.load()); }
+
+private:
+    std::atomic<NetDeadline*> to_;
 };
 
 }  // namespace audio::detail

@@ -2,6 +2,7 @@
 
 #include "audio/config.h"
 #include "audio/error_state.h"
+#include "audio/ffmpeg_errors.h"
 #include "audio/file_tags.h"
 
 extern "C" {
@@ -17,12 +18,17 @@ namespace audio::detail {
 namespace {
 
 constexpr int kReadFrames = 2048;
+// A file kept whole in memory may be this large; a larger one streams without seeking.
+constexpr std::int64_t kMaxStoredBytes = std::int64_t(512) << 20;
+// The ID3v2 block read from the start of a stream is cut here: its text frames come first,
+// pictures and the like (which the tag readers skip) fill the rest.
+constexpr std::size_t kMaxId3v2Bytes = 1 << 20;
 
-// An option of the I/O context (the http protocol's), or empty.
-std::string ioOption(AVFormatContext* format, const char* name) {
-    if (!format->pb) return {};
+// An option of an I/O context (the http protocol's), or empty.
+std::string ioOption(AVIOContext* io, const char* name) {
+    if (!io) return {};
     std::uint8_t* value = nullptr;
-    if (av_opt_get(format->pb, name, AV_OPT_SEARCH_CHILDREN, &value) < 0 || !value) return {};
+    if (av_opt_get(io, name, AV_OPT_SEARCH_CHILDREN, &value) < 0 || !value) return {};
     std::string s = reinterpret_cast<char*>(value);
     av_free(value);
     return s;
@@ -45,8 +51,8 @@ std::vector<std::string> headerLines(const std::string& block) {
 }
 
 // The current ICY block: as the server sent it, or made from the title FFmpeg parsed.
-std::string currentMeta(AVFormatContext* format) {
-    std::string raw = trim(ioOption(format, "icy_metadata_packet"));
+std::string currentMeta(AVFormatContext* format, AVIOContext* icy) {
+    std::string raw = trim(ioOption(icy, "icy_metadata_packet"));
     if (!raw.empty()) return raw;
     const AVDictionaryEntry* title = av_dict_get(format->metadata, "StreamTitle", nullptr, 0);
     return title ? "StreamTitle='" + std::string(title->value) + "';" : std::string();
@@ -54,32 +60,72 @@ std::string currentMeta(AVFormatContext* format) {
 
 }  // namespace
 
-std::unique_ptr<UrlSource> UrlSource::open(const std::string& url, std::uint32_t flags, int& error) {
+bool UrlSource::connect(const std::string& url, int& error) {
+    AVDictionary* dict = networkOptions(timeoutMs_);
+    const AVIOInterruptCB interrupt {&DeadlineRoute::interrupt, &route_};
+    const int r = avio_open2(&connection_, url.c_str(), AVIO_FLAG_READ, &interrupt, &dict);
+    av_dict_free(&dict);
+    if (r < 0) {
+        connection_ = nullptr;
+        error = openErrorCode(r, true, deadline_.expired());
+        return false;
+    }
+    // The headers are read now, before a download thread reads the connection.
+    readHeaders();
+    const std::int64_t size = avio_size(connection_);
+    const bool ranges = (connection_->seekable & AVIO_SEEKABLE_NORMAL) != 0;
+    if (!ranges && size > 0 && size <= kMaxStoredBytes && !(flags_ & kBlockStream)) {
+        store_ = std::make_unique<DownloadStore>(connection_, size, &deadline_);
+        route_.follow(store_->connectionDeadline());
+        if (!store_->io()) return error = kErrMem, false;
+    }
+    return true;
+}
+
+std::unique_ptr<UrlSource> UrlSource::open(const std::string& url, std::uint32_t flags,
+                                           const std::atomic<bool>* cancel, int& error) {
     std::unique_ptr<UrlSource> s(new UrlSource);
+    s->flags_ = flags;
     s->timeoutMs_ = configValue(Config::kNetTimeoutMs);
     s->deadline_.armFor(s->timeoutMs_);
+    s->deadline_.watch(cancel);
+    const bool connected = s->connect(url, error);
     DecoderOptions options;
     options.network = true;
     options.timeoutMs = s->timeoutMs_;
     options.deadline = &s->deadline_;
-    s->decoder_ = FfmpegDecoder::open(url, options, error);
+    options.io = s->store_ ? s->store_->io() : s->connection_;
+    if (connected && (options.io->seekable & AVIO_SEEKABLE_NORMAL)) s->id3v2_ = readId3v2(options.io, kMaxId3v2Bytes);
+    if (s->store_) s->store_->setOpening(true);
+    if (connected) s->decoder_ = FfmpegDecoder::open(url, options, error);
+    if (s->store_) s->store_->setOpening(false);
+    s->deadline_.watch(nullptr);
     if (!s->decoder_) return nullptr;
     AVFormatContext* format = s->decoder_->format();
     s->rate_ = s->decoder_->rate();
     s->channels_ = s->decoder_->channels();
     s->length_ = s->decoder_->lengthFrames();
-    s->seekable_ = s->length_ > 0 && !(flags & kBlockStream) && format->pb && format->pb->seekable;
+    s->seekable_ = s->length_ > 0 && !(flags & kBlockStream) && (s->store_ || (s->connection_->seekable & AVIO_SEEKABLE_NORMAL));
     s->codec_ = s->decoder_->codecName();
     s->container_ = s->decoder_->containerName();
     s->bitrate_ = s->decoder_->bitrateKbps();
-    s->readHeaders();
-    s->meta_ = currentMeta(format);
+    if (s->bitrate_ <= 0.0f)
+        for (const std::string& h : s->icyHeaders_)
+            if (h.rfind("icy-br:", 0) == 0) s->bitrate_ = std::strtof(h.c_str() + 7, nullptr);
+    s->list_ = metadataList(format, s->decoder_->stream());
+    if (listTypeOf(format) == TagType::kId3) s->list_ = {};
+    s->chapters_ = chapterList(format);
+    s->meta_ = currentMeta(format, s->icyContext());
     // FFmpeg raises the "metadata updated" flag once while opening: that is not a change.
     format->event_flags = 0;
     const int netMs = configValue(Config::kNetBufferMs);
     s->capacityFrames_ = static_cast<std::size_t>(s->rate_) * netMs / 1000;
     s->prebufferFrames_ = s->capacityFrames_ * configValue(Config::kNetPrebufferPct) / 100;
     s->position_ = static_cast<double>(s->decoder_->position());
+    if (s->store_) {
+        UrlSource* raw = s.get();
+        s->store_->setOnComplete([raw] { raw->notify(kSyncDownload); });
+    }
     s->reader_ = std::thread([raw = s.get()] { raw->run(); });
     error = kOk;
     return s;
@@ -93,21 +139,18 @@ UrlSource::~UrlSource() {
     deadline_.abort();
     wake_.notify_all();
     if (reader_.joinable()) reader_.join();
+    decoder_.reset();
+    // The store closes the connection it downloads from.
+    if (store_) store_.reset();
+    else avio_closep(&connection_);
 }
 
 void UrlSource::readHeaders() {
-    AVFormatContext* format = decoder_->format();
-    icyHeaders_ = headerLines(ioOption(format, "icy_metadata_headers"));
+    icyHeaders_ = headerLines(ioOption(connection_, "icy_metadata_headers"));
     httpHeaders_.clear();
-    const std::string mime = ioOption(format, "mime_type");
+    const std::string mime = ioOption(connection_, "mime_type");
     if (!mime.empty()) httpHeaders_.push_back("Content-Type: " + mime);
     httpHeaders_.insert(httpHeaders_.end(), icyHeaders_.begin(), icyHeaders_.end());
-    if (bitrate_ <= 0.0f)
-        for (const std::string& h : icyHeaders_)
-            if (h.rfind("icy-br:", 0) == 0) bitrate_ = std::strtof(h.c_str() + 7, nullptr);
-    list_ = metadataList(format, decoder_->stream());
-    if (listTypeOf(format) == TagType::kId3) list_ = {};
-    chapters_ = chapterList(format);
 }
 
 void UrlSource::setNotifier(std::function<void(std::uint32_t)> notify) {
@@ -128,7 +171,7 @@ bool UrlSource::pollMetadata() {
     AVFormatContext* format = decoder_->format();
     if (!(format->event_flags & AVFMT_EVENT_FLAG_METADATA_UPDATED)) return false;
     format->event_flags &= ~AVFMT_EVENT_FLAG_METADATA_UPDATED;
-    const std::string meta = currentMeta(format);
+    const std::string meta = currentMeta(format, icyContext());
     std::lock_guard<std::mutex> g(lock_);
     list_ = metadataList(format, decoder_->stream());
     if (listTypeOf(format) == TagType::kId3) list_ = {};
@@ -167,7 +210,8 @@ void UrlSource::run() {
             } else if (n < 0) {
                 // The server closed the stream, or it timed out: what has arrived still plays.
                 readerEnded_ = true;
-                completed = length_ > 0 && decoder_->readError() == 0 && !downloaded_;
+                // A file kept whole reports its download itself, when its last byte arrives.
+                completed = !store_ && length_ > 0 && decoder_->readError() == 0 && !downloaded_;
                 if (completed) downloaded_ = true;
             }
         }
@@ -218,6 +262,13 @@ bool UrlSource::seek(std::int64_t frame) {
         setError(kErrNotAvail);
         return false;
     }
+    // In a file kept as it arrives, the place of a frame is judged by its share of the length.
+    if (store_ && !store_->complete() &&
+        static_cast<double>(frame) / static_cast<double>(length_) * static_cast<double>(store_->size()) >
+            static_cast<double>(store_->arrived())) {
+        setError(kErrPosition);
+        return false;
+    }
     {
         std::lock_guard<std::mutex> g(lock_);
         fifo_.clear();
@@ -236,6 +287,7 @@ bool UrlSource::seek(std::int64_t frame) {
 }
 
 bool UrlSource::downloadComplete() const {
+    if (store_) return store_->complete();
     std::lock_guard<std::mutex> g(lock_);
     return downloaded_;
 }
@@ -259,6 +311,10 @@ TagBlock UrlSource::tags(TagType type) const {
             block.present = !meta_.empty();
             return block;
         case TagType::kChapters: return chapters_;
+        case TagType::kId3v2:
+            block.raw = id3v2_;
+            block.present = !id3v2_.empty();
+            return block;
         case TagType::kOgg:
         case TagType::kApe:
         case TagType::kMp4:

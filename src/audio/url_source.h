@@ -3,10 +3,12 @@
 // read() only takes what has arrived. ICY stream titles are followed and reported.
 #pragma once
 
+#include "audio/download_store.h"
 #include "audio/ffmpeg_decoder.h"
 #include "audio/net_deadline.h"
 #include "audio/source.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -20,9 +22,13 @@ namespace audio::detail {
 
 class UrlSource : public Source {
 public:
-    // Connects and probes the stream (bounded by the network time-out); null with `error` set.
-    static std::unique_ptr<UrlSource> open(const std::string& url, std::uint32_t flags, int& error);
+    // Connects and probes the stream (bounded by the network time-out, and stopped at once
+    // while `cancel` is set); null with `error` set.
+    static std::unique_ptr<UrlSource> open(const std::string& url, std::uint32_t flags,
+                                           const std::atomic<bool>* cancel, int& error);
     ~UrlSource() override;
+
+    std::uint32_t flags() const { return flags_; }
 
     // Where the reader reports stream events (kSyncMeta, kSyncDownload).
     void setNotifier(std::function<void(std::uint32_t)> notify);
@@ -41,13 +47,22 @@ public:
 
 private:
     UrlSource() = default;
+    bool connect(const std::string& url, int& error);
     void run();
     bool pollMetadata();  // reader thread: true when the stream title changed
     void readHeaders();
     void notify(std::uint32_t type);
+    // Where ICY headers and titles are read: the connection, when the demuxer reads it directly.
+    AVIOContext* icyContext() const { return store_ ? nullptr : connection_; }
 
-    std::unique_ptr<FfmpegDecoder> decoder_;
+    std::uint32_t flags_ = 0;
     NetDeadline deadline_;
+    DeadlineRoute route_{&deadline_};  // the connection's interrupt callback
+    AVIOContext* connection_ = nullptr;  // owned by store_ when there is one
+    // A file from a server that cannot send parts of it is kept whole as it arrives, so that
+    // it can be sought within what has arrived.
+    std::unique_ptr<DownloadStore> store_;
+    std::unique_ptr<FfmpegDecoder> decoder_;
     int timeoutMs_ = 0;
     int rate_ = 0, channels_ = 0;
     std::int64_t length_ = -1;
@@ -69,6 +84,7 @@ private:
     unsigned generation_ = 0;        // bumped by every seek: older decoded data is dropped
     double position_ = 0.0;
     std::string meta_;               // the latest ICY metadata block
+    std::string id3v2_;              // the ID3v2 block at the start of a file
     std::vector<std::string> icyHeaders_, httpHeaders_;
     TagBlock list_, chapters_;
     std::function<void(std::uint32_t)> notify_;

@@ -138,7 +138,7 @@ bool switchOutputDevice(int number) {
     }
     e.deviceNumber = number;
     s.playback.deviceName = deviceName(number);
-    if (!item.empty() && openMedia(item) && e.outputStream != 0) {
+    if (!item.empty() && openMedia(item) == OpenResult::kOpened && e.outputStream != 0) {
         tempo::currentTempoProcessor()->setPosition(position);
         if (!wasPlaying) audio::channelPause(e.outputStream);
         callHook(hooks().refreshStatusBar);

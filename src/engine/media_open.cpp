@@ -13,6 +13,7 @@
 #include "tempo/speedy_processor.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 namespace engine {
@@ -157,14 +158,28 @@ void releaseCurrentStream() {
     e.bitrate = 0;
 }
 
-bool openMedia(const std::string& path) {
+namespace {
+
+// The refresh every failed or cancelled open ends with: what was loaded before is gone, and the
+// caption and the status bar must not go on showing it.
+OpenResult notOpened(PlaybackEngine& e, OpenResult result) {
+    e.opening = false;
+    e.connecting.clear();
+    callHook(hooks().refreshWindowTitle);
+    callHook(hooks().refreshStatusBar);
+    return result;
+}
+
+}  // namespace
+
+OpenResult openMedia(const std::string& path) {
     PlaybackEngine& e = engine();
     if (playlist::isUrl(path)) return openUrl(path, false);
     if (isVideoPlayerExtension(path)) {
         ui::messageBox(tr("Cannot play video file:") + "\n" + std::string(playlist::fileName(path)) + "\n\n" +
                            tr("The video playback engine could not be loaded. Please reinstall Vireon."),
                        ui::Icon::kWarning);
-        return false;
+        return OpenResult::kFailed;
     }
     const auto& s = storage::settings();
     const bool quietFailures = playlist::queue().count() >= 2;
@@ -183,7 +198,7 @@ bool openMedia(const std::string& path) {
         const int code = audio::lastError();
         e.opening = false;
         if (!quietFailures) ui::messageBox(cannotPlayFileText(path, code), ui::Icon::kError);
-        return false;
+        return notOpened(e, OpenResult::kFailed);
     }
     readSourceInfo(e, source);
 
@@ -197,7 +212,7 @@ bool openMedia(const std::string& path) {
         e.tagStream = 0;
         e.opening = false;
         if (!quietFailures) ui::messageBox(tr("Failed to create tempo stream."), ui::Icon::kError);
-        return false;
+        return notOpened(e, OpenResult::kFailed);
     }
     tempo::TempoProcessor* proc = tempo::currentTempoProcessor();
     e.sourceStream = proc->kind() == tempo::kSoundTouch ? 0 : source;
@@ -212,48 +227,53 @@ bool openMedia(const std::string& path) {
     audio::channelPlay(e.outputStream, false);
     callHook(hooks().loadChapters, e.tagStream);
     finishOpen(e);
-    return true;
+    return OpenResult::kOpened;
 }
 
 // `url` is a copy: the wait below runs the event loop, which may change the queue it came from.
-bool openUrl(std::string url, bool quiet) {
+OpenResult openUrl(std::string url, bool quiet) {
     PlaybackEngine& e = engine();
     if (!playlist::startsWithNoCase(url, "http://") && !playlist::startsWithNoCase(url, "https://")) {
         ui::messageBox(tr("Only http:// and https:// URLs are supported."), ui::Icon::kWarning);
-        return false;
+        return OpenResult::kFailed;
     }
     e.opening = true;
     tearDown(e);
 
-    // Connecting can take as long as the server makes it: it runs off the UI thread.
+    // Connecting can take as long as the server makes it: it runs off the UI thread, touching
+    // nothing of the audio layer's streams. When the user cancels, the worker is told to stop
+    // and whatever it still connects is dropped where it is, never handed back.
     struct Attempt {
-        audio::Handle source = 0;
+        audio::UrlConnection connection;
         int code = audio::kOk;
+        std::atomic<bool> cancel {false};
     };
     auto attempt = std::make_shared<Attempt>();
     auto work = [attempt, url] {
-        attempt->source = audio::streamCreateUrl(url, audio::kStatusTags | audio::kDecode);
-        if (attempt->source == 0)
-            attempt->source = audio::streamCreateUrl(url, audio::kStatusTags | audio::kDecode | audio::kBlockStream);
+        constexpr std::uint32_t flags = audio::kStatusTags | audio::kDecode;
+        attempt->connection = audio::connectUrl(url, flags, &attempt->cancel);
+        if (!attempt->connection && !attempt->cancel)
+            attempt->connection = audio::connectUrl(url, flags | audio::kBlockStream, &attempt->cancel);
         attempt->code = audio::lastError();
     };
+    e.connecting = url;
+    callHook(hooks().refreshWindowTitle);
+    callHook(hooks().refreshStatusBar);
     bool finished = true;
     if (hooks().waitForWork) {
-        finished = hooks().waitForWork(work, [attempt] {
-            if (attempt->source != 0) audio::streamFree(attempt->source);
-        });
+        finished = hooks().waitForWork(work, [attempt] { attempt->cancel = true; }, tr("Connecting"));
     } else {
         work();
     }
-    if (!finished) {
-        e.opening = false;
-        return false;
-    }
-    const audio::Handle source = attempt->source;
+    e.connecting.clear();
+    if (!finished) return notOpened(e, OpenResult::kCancelled);
+    const bool connected = attempt->connection != nullptr;
+    const audio::Handle source = connected ? audio::streamCreateUrl(std::move(attempt->connection)) : 0;
     if (source == 0) {
+        const int code = connected ? audio::lastError() : attempt->code;
         e.opening = false;
-        if (!quiet) ui::messageBox(cannotPlayUrlText(url, attempt->code), ui::Icon::kError);
-        return false;
+        if (!quiet) ui::messageBox(cannotPlayUrlText(url, code), ui::Icon::kError);
+        return notOpened(e, OpenResult::kFailed);
     }
     readSourceInfo(e, source);
     e.metaSync = audio::channelSetSync(source, audio::kSyncMeta, [](audio::Handle, audio::Handle) {
@@ -281,7 +301,7 @@ bool openUrl(std::string url, bool quiet) {
         e.tagStream = 0;
         e.opening = false;
         if (!quiet) ui::messageBox(tr("Failed to create tempo stream for URL."), ui::Icon::kError);
-        return false;
+        return notOpened(e, OpenResult::kFailed);
     }
     e.sourceStream = 0;
     if (!e.isLive) applyRate(e, p.rate);
@@ -303,7 +323,7 @@ bool openUrl(std::string url, bool quiet) {
         const std::string title = hooks().streamTitle(e.tagStream);
         if (!title.empty()) callHook(hooks().addSongTitle, title);
     }
-    return true;
+    return OpenResult::kOpened;
 }
 
 void playItem(int index, bool startPlaying) {
@@ -313,25 +333,26 @@ void playItem(int index, bool startPlaying) {
     e.playItemBusy = true;
     if (e.outputStream != 0 && q.validIndex(q.currentIndex)) callHook(hooks().saveResumePosition);
 
-    bool opened = false;
+    OpenResult result = OpenResult::kFailed;
     std::string entry;  // a copy: opening a URL runs the event loop, which may change the queue
     for (int attempt = 0; attempt < kMaxOpenAttempts; ++attempt) {
         q.currentIndex = index;
         entry = q.items[index];
-        if (openMedia(entry)) {
-            opened = true;
-            break;
-        }
+        result = openMedia(entry);
+        // A cancel ends the whole attempt to play, not only this entry.
+        if (result != OpenResult::kFailed) break;
         if (q.count() < 2 || index + 1 >= q.count()) break;
         ++index;
     }
-    if (opened) {
+    if (result == OpenResult::kOpened) {
         addRecentFile(storage::settings().recentFiles, entry);
         if (!startPlaying && e.outputStream != 0) audio::channelPause(e.outputStream);
         callHook(hooks().currentItemChanged);
         if (storage::settings().speech.trackChange) callHook(hooks().announceTrack);
     }
     e.playItemBusy = false;
+    // The status bar waits while playItem runs: it catches up with whatever came of it.
+    if (result != OpenResult::kOpened) callHook(hooks().refreshStatusBar);
 }
 
 void onStreamEnded() {

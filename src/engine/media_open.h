@@ -6,12 +6,16 @@
 
 namespace engine {
 
+// How an attempt to open ended. A cancelled one (Escape while connecting) is no failure: it
+// ends the whole attempt to play, nothing else is tried.
+enum class OpenResult { kOpened, kFailed, kCancelled };
+
 // Opens entry `index` of the queue and makes it current. When it fails and the queue holds
 // two or more entries, the following entries are tried silently, ten attempts at most.
 void playItem(int index, bool startPlaying);
 // Opens a path or URL as what plays now (the queue is not touched).
-bool openMedia(const std::string& pathOrUrl);
-bool openUrl(std::string url, bool quiet);
+OpenResult openMedia(const std::string& pathOrUrl);
+OpenResult openUrl(std::string url, bool quiet);
 // Stops and frees everything of the current item.
 void releaseCurrentStream();
 

@@ -32,6 +32,7 @@ struct PlaybackEngine {
     audio::Handle downloadSync = 0;
     bool isLive = false;
     bool opening = false;
+    std::string connecting;  // the URL being connected to while an open waits for it
     bool playItemBusy = false;
     float sourceRate = 44100.0f;
     int bitrate = 0;  // kbps at open
@@ -61,10 +62,13 @@ struct EngineHooks {
     std::function<void()> announceTrack;               // the track-change announcement
     std::function<void()> saveSettings;
     std::function<void(bool)> setShuffleCheck;         // the Shuffle menu item's check mark
-    // Runs `work` off the UI thread while the user waits (Escape cancels): true when it
-    // finished, false when cancelled, in which case `abandoned` releases its result later.
-    // Without the hook the work runs right here.
-    std::function<bool(std::function<void()> work, std::function<void()> abandoned)> waitForWork;
+    // Runs `work` off the UI thread while the user waits, saying `startedText` when that takes
+    // more than about a second: true when it finished, false when it was cancelled (Escape, or
+    // the window closing). `cancel` is then called on the UI thread to make the work stop
+    // early; the work may still be running, so it owns everything it touches. Without the hook
+    // the work runs right here.
+    std::function<bool(std::function<void()> work, std::function<void()> cancel, const std::string& startedText)>
+        waitForWork;
 };
 EngineHooks& hooks();
 

@@ -43,8 +43,27 @@ bool dropDeadOutput() {
     return true;
 }
 
-void setPositionClamped(tempo::TempoProcessor* p, double t) {
-    p->setPosition(std::min(p->getLength(), std::max(0.0, t)));
+// Moves to `t` within the item; kOk, or the audio layer's reason when the stream cannot go
+// there. A target at or past the end stops there, paused: reaching the end through a seek must
+// not run the end of the item, which would start the next one.
+int moveWithinItem(tempo::TempoProcessor* p, double t) {
+    const double length = p->getLength();
+    if (length <= 0 || t < length) return p->setPosition(std::min(length, std::max(0.0, t))) ? audio::kOk : audio::lastError();
+    const audio::Handle output = engine().outputStream;
+    const bool wasPlaying = isPlaying();
+    if (wasPlaying) audio::channelPause(output);
+    if (p->setPosition(length)) return audio::kOk;
+    const int why = audio::lastError();
+    if (wasPlaying) audio::channelPlay(output, false);
+    return why;
+}
+
+// A seek the stream refused is said, so that a key that did nothing is never silent. A place
+// the download has not reached yet is told apart from a stream that cannot seek at all.
+void moveOrSay(tempo::TempoProcessor* p, double t) {
+    const int why = moveWithinItem(p, t);
+    if (why == audio::kOk) return;
+    speech::speak(tr(why == audio::kErrPosition ? "Not downloaded that far yet" : "Cannot seek in this stream"), true);
 }
 
 void followChapterJump(tempo::TempoProcessor* p, const tags::ChapterJump& jump) {
@@ -216,14 +235,15 @@ void seekBy(double delta) {
     if (dropDeadOutput()) return;
     tempo::TempoProcessor* p = activeProcessor();
     if (!p || p->getLength() <= 0) return;
-    setPositionClamped(p, p->getPosition() + delta);
+    moveOrSay(p, p->getPosition() + delta);
     callHook(hooks().refreshStatusBar);
 }
 
 void seekTo(double t) {
     tempo::TempoProcessor* p = activeProcessor();
     if (!p) return;
-    setPositionClamped(p, t);
+    if (p->getLength() > 0) moveOrSay(p, t);
+    else p->setPosition(0);
     callHook(hooks().refreshStatusBar);
 }
 

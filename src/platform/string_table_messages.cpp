@@ -44,6 +44,9 @@ constexpr TextRow kRows[] = {
     {"Unknown error.", nullptr, "Erreur inconnue."},
     {"Cannot play file:", nullptr, "Impossible de lire le fichier :"},
     {"Cannot play video file:", nullptr, "Impossible de lire le fichier vidéo :"},
+    {"Connecting", nullptr, "Connexion en cours"},
+    {"Cancelled", nullptr, "Annulé"},
+    {"File not found: ", nullptr, "Fichier introuvable : "},
     {"Vireon needs libmpv to play video files.", nullptr,
      "Vireon a besoin de libmpv pour lire les fichiers vidéo."},
     {"The video playback engine could not be loaded. Please reinstall Vireon.", nullptr,
@@ -102,6 +105,8 @@ constexpr TextRow kRows[] = {
     {"Failed to load video URL", nullptr, "Impossible de charger l'URL de la vidéo"},
     // Transport
     {"Cannot pause live stream", nullptr, "Impossible de mettre en pause un flux en direct"},
+    {"Cannot seek in this stream", nullptr, "Impossible de se déplacer dans ce flux"},
+    {"Not downloaded that far yet", nullptr, "Pas encore téléchargé jusque-là"},
     {"Chapter ", nullptr, "Chapitre "},
     {"Beginning", nullptr, "Début"},
     {"Volume %d%%", nullptr, "Volume %d %%"},

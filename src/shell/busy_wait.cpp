@@ -1,8 +1,12 @@
 #include "shell/busy_wait.h"
 
+#include "platform/localization.h"
+#include "platform/speech_queue.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <memory>
 #include <mutex>
@@ -11,15 +15,22 @@
 namespace shell {
 namespace {
 
+constexpr int kStartedAfterMs = 1000;
+
 struct Job {
     std::mutex lock;
     bool finished = false;
     bool abandoned = false;
-    std::function<void()> onAbandoned;
 };
 
 QEventLoop* activeLoop = nullptr;
 bool cancelled = false;
+bool cancelledByUser = false;
+
+void cancelByUser() {
+    if (activeLoop) cancelledByUser = true;
+    cancelWork();
+}
 
 // Swallows user input while a wait runs; Escape ends the wait.
 class InputGate : public QObject {
@@ -27,7 +38,7 @@ protected:
     bool eventFilter(QObject*, QEvent* e) override {
         switch (e->type()) {
         case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) cancelWork();
+            if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) cancelByUser();
             return true;
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
@@ -51,29 +62,33 @@ void cancelWork() {
     if (activeLoop) activeLoop->quit();
 }
 
-bool waitForWork(std::function<void()> work, std::function<void()> abandoned) {
+bool waitForWork(std::function<void()> work, std::function<void()> cancel, const std::string& startedText) {
     auto job = std::make_shared<Job>();
-    job->onAbandoned = std::move(abandoned);
     QEventLoop loop;
     QEventLoop* loopPtr = &loop;
     std::thread([job, work = std::move(work), loopPtr] {
         work();
         std::lock_guard<std::mutex> g(job->lock);
         job->finished = true;
-        if (job->abandoned) {
-            if (job->onAbandoned) job->onAbandoned();
-            return;
-        }
         // The loop lives on the UI thread's stack until the job is marked abandoned.
-        QMetaObject::invokeMethod(loopPtr, "quit", Qt::QueuedConnection);
+        if (!job->abandoned) QMetaObject::invokeMethod(loopPtr, "quit", Qt::QueuedConnection);
     }).detach();
+
+    QTimer started;
+    started.setSingleShot(true);
+    QObject::connect(&started, &QTimer::timeout, [&startedText] {
+        if (!startedText.empty()) speech::speak(startedText, true);
+    });
+    started.start(kStartedAfterMs);
 
     InputGate gate;
     qApp->installEventFilter(&gate);
     QEventLoop* outer = activeLoop;
     const bool outerCancelled = cancelled;
+    const bool outerByUser = cancelledByUser;
     activeLoop = &loop;
     cancelled = false;
+    cancelledByUser = false;
     {
         std::unique_lock<std::mutex> g(job->lock);
         if (!job->finished) {
@@ -81,19 +96,21 @@ bool waitForWork(std::function<void()> work, std::function<void()> abandoned) {
             loop.exec();
         }
     }
+    started.stop();
     qApp->removeEventFilter(&gate);
     activeLoop = outer;
 
     const bool wasCancelled = cancelled;
+    const bool byUser = cancelledByUser;
     cancelled = outerCancelled;
-    std::unique_lock<std::mutex> g(job->lock);
-    if (!wasCancelled) return true;
-    if (!job->finished) {
-        job->abandoned = true;
-    } else {
-        g.unlock();
-        if (job->onAbandoned) job->onAbandoned();
+    cancelledByUser = outerByUser;
+    {
+        std::lock_guard<std::mutex> g(job->lock);
+        if (!wasCancelled) return true;
+        if (!job->finished) job->abandoned = true;
     }
+    if (cancel) cancel();
+    if (byUser) speech::speak(i18n::tr("Cancelled"), true);
     return false;
 }
 

@@ -4,13 +4,16 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace shell {
 
-// Runs `work` on a worker thread and waits for it. Returns true when it finished, false when
-// the user pressed Escape or the window is closing; the work then finishes on its own and
-// `abandoned` runs on the worker thread right after it, to release what the work produced.
-bool waitForWork(std::function<void()> work, std::function<void()> abandoned);
+// Runs `work` on a worker thread and waits for it; when that takes more than about a second,
+// `startedText` (when not empty) is spoken. Returns true when the work finished, false when
+// the user pressed Escape (which is spoken as "Cancelled") or the window is closing. `cancel`
+// is then called here, on the UI thread, to make the work stop early; the work may still run
+// after the return, so it must own everything it touches.
+bool waitForWork(std::function<void()> work, std::function<void()> cancel, const std::string& startedText);
 
 // True while a wait is in progress (the window defers closing until it ends).
 bool waitingForWork();

@@ -41,6 +41,7 @@ constexpr std::uint32_t kBatchWindowMs = 300;
 struct ShellState {
     std::uint32_t startTick = 0;
     playlist::Items pendingOpen;
+    std::vector<std::string> missingArguments;  // named on the command line, not found
 } state;
 
 std::uint32_t tickNow() {
@@ -51,6 +52,15 @@ std::uint32_t tickNow() {
 bool pathExists(const std::string& path) {
     std::error_code ec;
     return !path.empty() && std::filesystem::exists(path, ec);
+}
+
+// A command-line path as the queue keeps it: a relative one is made absolute against this
+// launch's working directory, so that it names the same file from anywhere else (the recent
+// files, the saved queue, a running instance it is handed to).
+std::string absoluteArgument(const std::string& arg) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(arg, ec);
+    return ec ? arg : p.lexically_normal().string();
 }
 
 // A playlist file contributes its entries, anything else itself.
@@ -92,6 +102,8 @@ bool onMainWindowCreate(MainWindow& window) {
     effects::applyEffectSettings();
     effects::loadConvolutionSetting();
     speech::startSpeech();
+    for (const std::string& name : state.missingArguments) speech::speak(i18n::tr("File not found: ") + name);
+    state.missingArguments.clear();
     if (!databaseOpen) QTimer::singleShot(0, &window, reportDatabaseUnavailable);
     window.setShuffleChecked(storage::settings().playback.shuffle);
     window.translateMenus();
@@ -113,16 +125,18 @@ void restorePlaybackState() {
     playlist::Playlist& q = playlist::queue();
     q.replaceItems(saved->items);
     q.currentIndex = saved->currentIndex;
-    if (!engine::openMedia(q.items[q.currentIndex]) || engine::engine().isLive) return;
+    if (engine::openMedia(q.items[q.currentIndex]) != engine::OpenResult::kOpened || engine::engine().isLive) return;
     if (saved->position > 0) engine::seekTo(saved->position);
 }
 
 }  // namespace
 
-std::vector<std::string> expandArguments(const std::vector<std::string>& args) {
+std::vector<std::string> expandArguments(const std::vector<std::string>& args, std::vector<std::string>* missing) {
     playlist::Items out;
-    for (const std::string& a : args)
-        if (pathExists(a)) appendExpanded(a, out);
+    for (const std::string& a : args) {
+        if (pathExists(a)) appendExpanded(absoluteArgument(a), out);
+        else if (missing) missing->push_back(a);
+    }
     return out;
 }
 
@@ -194,7 +208,8 @@ std::unique_ptr<MainWindow> startMainWindow(const std::vector<std::string>& args
     if (language.empty()) language = i18n::defaultLanguage();
     i18n::setLanguage(language);
 
-    playlist::queue().appendItems(expandArguments(args));
+    state.missingArguments.clear();
+    playlist::queue().appendItems(expandArguments(args, &state.missingArguments));
 
     auto window = std::make_unique<MainWindow>();
     if (!onMainWindowCreate(*window)) {
@@ -221,7 +236,7 @@ int runApplication(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     std::vector<std::string> existing;
     for (const std::string& a : args)
-        if (pathExists(a)) existing.push_back(a);
+        if (pathExists(a)) existing.push_back(absoluteArgument(a));
 
     SingleInstance instance;
     const bool first = instance.acquire();

@@ -28,7 +28,9 @@ void restoreMainWindow();
 // The destruction sequence: saves and shuts everything down. Runs once, when the window closes.
 void onMainWindowDestroy();
 
-// Arguments that name existing paths, in order; a playlist file contributes its entries.
-std::vector<std::string> expandArguments(const std::vector<std::string>& args);
+// Arguments that name existing paths, in order, relative ones made absolute; a playlist file
+// contributes its entries. Arguments that name nothing go to `missing` when given.
+std::vector<std::string> expandArguments(const std::vector<std::string>& args,
+                                         std::vector<std::string>* missing = nullptr);
 
 }  // namespace shell

@@ -30,10 +30,13 @@ void setTitleReader(std::function<TitleReading()> reader) { titleReader = std::m
 void refreshStatusBar() {
     MainWindow* w = mainWindow();
     const engine::PlaybackEngine& e = engine::engine();
-    if (!w || e.opening || e.playItemBusy) return;
+    if (!w) return;
     StatusInputs in;
     in.volume = storage::settings().playback.volume;
-    if (e.mode != engine::kModeVideo && e.outputStream != 0) {
+    // Waiting for a server is shown as such; any other open in progress leaves the bar alone.
+    in.connecting = !e.connecting.empty();
+    if (!in.connecting && (e.opening || e.playItemBusy)) return;
+    if (!in.connecting && e.mode != engine::kModeVideo && e.outputStream != 0) {
         in.hasStream = true;
         in.position = engine::currentPosition();
         in.duration = engine::currentLength();
@@ -53,6 +56,7 @@ void refreshWindowTitle() {
     TitleInputs in;
     in.showTitleInWindow = storage::settings().playback.showTitleInWindow;
     in.video = engine::engine().mode == engine::kModeVideo;
+    if (in.showTitleInWindow) in.connectingTo = engine::engine().connecting;
     if (const std::string* item = q.currentItem()) {
         in.hasCurrentItem = true;
         in.currentItem = *item;

@@ -24,7 +24,9 @@ StatusTexts buildStatusTexts(const StatusInputs& in) {
     out.time = "--:-- / --:--";
     if (in.hasStream && in.duration > 0)
         out.time = engine::formatDuration(in.position) + " / " + engine::formatDuration(in.duration);
-    if (in.hasStream) {
+    if (in.connecting) {
+        out.state = tr("Connecting");
+    } else if (in.hasStream) {
         switch (in.state) {
         case PlayState::kPlaying: out.state = tr("Playing"); break;
         case PlayState::kPaused: out.state = tr("Paused"); break;
@@ -53,6 +55,10 @@ std::string buildWindowTitle(const TitleInputs& in) {
     const std::string product = "Vireon";
     if (!in.showTitleInWindow) return product;
     std::string name;
+    if (!in.connectingTo.empty()) {
+        const std::string_view file = playlist::fileName(in.connectingTo);
+        return product + " - " + tr("Connecting") + ": " + (file.empty() ? in.connectingTo : std::string(file));
+    }
     if (in.video) {
         name = in.videoTitle;
         if (name.empty() && in.hasCurrentItem) name = std::string(playlist::fileName(in.currentItem));

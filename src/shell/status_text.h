@@ -9,6 +9,7 @@ namespace shell {
 enum class PlayState { kNone, kPlaying, kPaused, kStopped };
 
 struct StatusInputs {
+    bool connecting = false;    // an open waits for a server
     bool hasStream = false;     // something is loaded (audio output or video)
     bool video = false;         // the video engine plays it
     bool videoShown = false;    // its picture is in the window
@@ -37,6 +38,7 @@ struct TitleInputs {
     std::string currentItem;  // queue entry
     std::string tagTitle;     // the title reader's text for the current item
     bool tagTitleMissing = true;  // the reader reports no title (or nothing playing)
+    std::string connectingTo;     // the URL an open waits for, or empty
 };
 
 std::string buildWindowTitle(const TitleInputs& in);

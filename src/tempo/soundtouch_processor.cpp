@@ -61,9 +61,9 @@ double SoundTouchProcessor::getPosition() const {
     return bytes < 0 ? 0.0 : audio::channelBytes2Seconds(output_, bytes);
 }
 
-void SoundTouchProcessor::setPosition(double seconds) {
-    if (output_ == 0) return;
-    audio::channelSetPosition(output_, audio::channelSeconds2Bytes(output_, seconds), audio::kPosFlush);
+bool SoundTouchProcessor::setPosition(double seconds) {
+    if (output_ == 0) return false;
+    return audio::channelSetPosition(output_, audio::channelSeconds2Bytes(output_, seconds), audio::kPosFlush);
 }
 
 }  // namespace tempo

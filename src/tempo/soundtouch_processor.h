@@ -34,7 +34,7 @@ public:
     int kind() const override { return kSoundTouch; }
     double getLength() const override;
     double getPosition() const override;
-    void setPosition(double seconds) override;
+    bool setPosition(double seconds) override;
     audio::Handle getSourceHandle() const override { return source_; }
     audio::Handle getOutputHandle() const override { return output_; }
 

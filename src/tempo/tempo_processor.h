@@ -30,7 +30,9 @@ public:
     virtual int kind() const = 0;
     virtual double getLength() const = 0;    // 0 when unknown
     virtual double getPosition() const = 0;  // 0 when unknown
-    virtual void setPosition(double seconds) = 0;  // seeks, dropping buffered audio
+    // Seeks, dropping buffered audio; false when the stream cannot go there (audio::lastError()
+    // tells why).
+    virtual bool setPosition(double seconds) = 0;
     virtual audio::Handle getSourceHandle() const = 0;
     virtual audio::Handle getOutputHandle() const = 0;
 };

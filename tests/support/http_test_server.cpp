@@ -114,14 +114,14 @@ void HttpTestServer::serve(int fd) {
     std::string lower = request;
     std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
     const std::size_t range = lower.find("range: bytes=");
-    if (range != std::string::npos && answer.contentLength && answer.icyMetaInt == 0)
+    if (range != std::string::npos && answer.contentLength && answer.byteRanges && answer.icyMetaInt == 0)
         from = std::min<std::size_t>(std::strtoull(request.c_str() + range + 13, nullptr, 10), answer.body.size());
     const int status = (from > 0 && answer.status == 200) ? 206 : answer.status;
     std::string head = "HTTP/1.1 " + std::to_string(status) + " " + (answer.reason.empty() ? reason(status) : answer.reason) + "\r\n";
     head += "Content-Type: " + answer.contentType + "\r\nConnection: close\r\n";
     if (answer.contentLength) {
         head += "Content-Length: " + std::to_string(answer.body.size() - from) + "\r\n";
-        head += "Accept-Ranges: bytes\r\n";
+        if (answer.byteRanges) head += "Accept-Ranges: bytes\r\n";
         if (status == 206)
             head += "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(answer.body.size() - 1) + "/" +
                     std::to_string(answer.body.size()) + "\r\n";
@@ -142,9 +142,10 @@ void HttpTestServer::serve(int fd) {
             last = title;
         }
     } else if (good) {
-        sendAll(fd, answer.body.substr(from));
+        const std::size_t end = std::min(answer.body.size(), answer.stallAfter);
+        if (from < end) sendAll(fd, answer.body.substr(from, end - from));
     }
-    while (answer.holdOpen && !stopping_) ::usleep(10000);
+    while ((answer.holdOpen || answer.stallAfter < answer.body.size()) && !stopping_) ::usleep(10000);
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);
 }

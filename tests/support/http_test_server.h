@@ -1,5 +1,6 @@
-// A small HTTP server on 127.0.0.1 for tests: fixed answers per path, byte ranges, ICY
-// metadata interleaving, and connections that are accepted and never answered.
+// A small HTTP server on 127.0.0.1 for tests: fixed answers per path, byte ranges (or none),
+// ICY metadata interleaving, and connections that are accepted and never answered or that
+// stall part-way.
 #pragma once
 
 #include <atomic>
@@ -19,6 +20,8 @@ struct HttpAnswer {
     bool contentLength = true;         // false: a live stream, closed after the body
     bool silent = false;               // accept, read the request, never answer
     bool holdOpen = false;             // after the body, keep the connection open and quiet
+    bool byteRanges = true;            // false: no "Accept-Ranges", every request gets the whole body
+    std::size_t stallAfter = std::string::npos;  // send this much of the body, then stay open and quiet
     std::vector<std::string> extraHeaders;  // "Name: value"
     int icyMetaInt = 0;                // > 0: ICY metadata every this many bytes...
     std::vector<std::string> titles;   // ...carrying these titles, each for an equal share

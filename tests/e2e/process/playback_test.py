@@ -1,6 +1,7 @@
 """The real program plays files given on its command line into SDL's disk device, and moves on
 to the next queue item when one ends."""
 
+import os
 import unittest
 
 import vireon_run
@@ -36,6 +37,22 @@ class PlaybackTest(unittest.TestCase):
         for tone, seconds in runs:
             self.assertAlmostEqual(seconds, 1.5, delta=0.15, msg="%d Hz" % tone)
         self.assertEqual(player.stop(), 0)
+
+    def test_command_line_paths_are_kept_absolute_and_missing_ones_are_said(self):
+        # Launched from the folder that holds the file, which is named without a folder: the
+        # recent files and the saved queue must still find it from anywhere else. A name that
+        # does not exist is said, not dropped in silence.
+        profile = vireon_run.Profile(self, "[Playback]\nRememberState=1\n")
+        tone = os.path.realpath(vireon_run.make_tone(profile.path("tone.flac"), 440, 1.0))
+        player = profile.launch("gone.flac", "tone.flac")
+        player.wait_spoken("File not found: gone.flac")
+        player.wait_sound(0.5)
+        self.assertEqual(player.stop(), 0)
+        with open(os.path.join(profile.portable_dir, "Vireon.ini"), encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        self.assertIn("File0=" + tone, lines)
+        self.assertIn("Track0=" + tone, lines)
+        self.assertFalse([line for line in lines if "gone.flac" in line], lines)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -169,6 +170,103 @@ TEST_F(UrlTest, WholeFileDownloadIsSeekableAndReportsItsEnd) {
     EXPECT_NEAR(frequencyOf(rest, 2, 44100), 440.0, 1.0);
     ASSERT_TRUE(done.wait());
     EXPECT_EQ(done.count(), 1);
+}
+
+// A server that cannot send parts of a file: the whole file is kept as it arrives, and seeking
+// works within what has arrived. Once it has all arrived, the download is reported and any
+// place can be reached; before that, a place beyond what has arrived is refused as an
+// unavailable position and the stream goes on where it was.
+TEST_F(UrlTest, FileFromAServerWithoutRangesIsSoughtWithinWhatArrived) {
+    HttpTestServer whole([this](const std::string&) {
+        HttpAnswer a;
+        a.body = mp3;
+        a.byteRanges = false;
+        return a;
+    });
+    const audio::Handle h = audio::streamCreateUrl(whole.url("/file.mp3"), audio::kDecode);
+    ASSERT_NE(h, 0u) << audio::lastError();
+    SyncWaiter done;
+    ASSERT_NE(audio::channelSetSync(h, audio::kSyncDownload | audio::kSyncOnce, done.proc()), 0u);
+    ASSERT_TRUE(done.wait());
+    ASSERT_TRUE(audio::channelSetPosition(h, audio::channelSeconds2Bytes(h, 2.0), audio::kPosFlush))
+        << audio::lastError();
+    const std::vector<float> rest = pullToEnd(h);
+    EXPECT_NEAR(rest.size() / 2.0, 1.0 * 44100, 2000.0);
+    EXPECT_NEAR(frequencyOf(rest, 2, 44100), 440.0, 1.0);
+    EXPECT_EQ(whole.requests(), 1) << "the file is downloaded once";
+
+    HttpTestServer stalled([this](const std::string&) {
+        HttpAnswer a;
+        a.body = mp3;
+        a.byteRanges = false;
+        a.stallAfter = mp3.size() / 2;
+        return a;
+    });
+    const audio::Handle half = audio::streamCreateUrl(stalled.url("/half.mp3"), audio::kDecode);
+    ASSERT_NE(half, 0u) << audio::lastError();
+    EXPECT_FALSE(audio::channelSetPosition(half, audio::channelSeconds2Bytes(half, 2.8), audio::kPosFlush));
+    EXPECT_EQ(audio::lastError(), audio::kErrPosition);
+    ASSERT_TRUE(audio::channelSetPosition(half, audio::channelSeconds2Bytes(half, 0.5), audio::kPosFlush))
+        << audio::lastError();
+    std::vector<float> block(4096 * 2);
+    int got = 0;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (got == 0 && std::chrono::steady_clock::now() < limit) {
+        got = audio::channelGetData(half, block.data(), 4096);
+        if (got == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GT(got, 0) << "what arrived plays from the place sought";
+    EXPECT_NEAR(audio::channelBytes2Seconds(half, audio::channelGetPosition(half)), 0.5 + got / 44100.0, 0.05);
+}
+
+// The ID3v2 tag at the start of an MP3 is read from a stream as from a file, whether the server
+// sends parts of files or not.
+TEST_F(UrlTest, Id3v2TagOfAFileIsRead) {
+    const std::string tagged = dir.file("tagged.mp3");
+    ASSERT_TRUE(testsupport::makeSine(tagged, 440, 2.0, 44100, 2,
+                                      {"-id3v2_version", "3", "-metadata", "title=Song Title", "-metadata",
+                                       "artist=The Band"}));
+    const std::string body = testsupport::readFile(tagged);
+    for (const bool ranges : {true, false}) {
+        SCOPED_TRACE(ranges ? "with byte ranges" : "without byte ranges");
+        HttpTestServer server([&](const std::string&) {
+            HttpAnswer a;
+            a.body = body;
+            a.byteRanges = ranges;
+            return a;
+        });
+        const audio::Handle h = audio::streamCreateUrl(server.url("/tagged.mp3"), audio::kDecode);
+        ASSERT_NE(h, 0u) << audio::lastError();
+        const audio::TagBlock id3 = audio::channelGetTags(h, audio::TagType::kId3v2);
+        ASSERT_TRUE(id3.present);
+        EXPECT_EQ(id3.raw.compare(0, 3, "ID3"), 0);
+        EXPECT_NE(id3.raw.find("Song Title"), std::string::npos);
+        EXPECT_NE(id3.raw.find("The Band"), std::string::npos);
+        EXPECT_NEAR(frequencyOf(pullToEnd(h), 2, 44100), 440.0, 1.0) << "the audio still starts at its start";
+        EXPECT_TRUE(audio::streamFree(h));
+    }
+}
+
+// A connection attempt to a server that never answers stops as soon as it is cancelled, long
+// before its time-out, and leaves nothing behind.
+TEST_F(UrlTest, CancelledConnectionStopsAtOnce) {
+    audio::setConfig(audio::Config::kNetTimeoutMs, 60000);
+    HttpTestServer server([](const std::string&) {
+        HttpAnswer a;
+        a.silent = true;
+        return a;
+    });
+    std::atomic<bool> cancel {false};
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cancel = true;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    audio::UrlConnection connection = audio::connectUrl(server.url("/silent"), audio::kDecode, &cancel);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    canceller.join();
+    EXPECT_EQ(connection, nullptr);
+    EXPECT_LT(waited, std::chrono::seconds(30)) << "the attempt ended with its time-out, not with the cancel";
 }
 
 // A download sync set once the download is complete reports at once, and only itself: the
