@@ -48,14 +48,19 @@ protected:
         return all;
     }
 
-    // Every request answered with the whole MP3, its length given: a file download.
-    HttpTestServer::Handler wholeFile() const {
-        return [this](const std::string&) {
+    // Every request answered with `body`, its length given: a file download, from a server
+    // that sends parts of files or not, and that stops sending after `stallAfter` bytes.
+    static HttpTestServer::Handler serving(std::string body, bool ranges = true,
+                                           std::size_t stallAfter = std::string::npos) {
+        return [body = std::move(body), ranges, stallAfter](const std::string&) {
             HttpAnswer a;
-            a.body = mp3;
+            a.body = body;
+            a.byteRanges = ranges;
+            a.stallAfter = stallAfter;
             return a;
         };
     }
+    HttpTestServer::Handler wholeFile() const { return serving(mp3); }
 
     static bool hasEntry(const audio::TagBlock& b, const std::string& e) {
         return std::find(b.entries.begin(), b.entries.end(), e) != b.entries.end();
@@ -177,12 +182,7 @@ TEST_F(UrlTest, WholeFileDownloadIsSeekableAndReportsItsEnd) {
 // place can be reached; before that, a place beyond what has arrived is refused as an
 // unavailable position and the stream goes on where it was.
 TEST_F(UrlTest, FileFromAServerWithoutRangesIsSoughtWithinWhatArrived) {
-    HttpTestServer whole([this](const std::string&) {
-        HttpAnswer a;
-        a.body = mp3;
-        a.byteRanges = false;
-        return a;
-    });
+    HttpTestServer whole(serving(mp3, false));
     const audio::Handle h = audio::streamCreateUrl(whole.url("/file.mp3"), audio::kDecode);
     ASSERT_NE(h, 0u) << audio::lastError();
     SyncWaiter done;
@@ -195,13 +195,7 @@ TEST_F(UrlTest, FileFromAServerWithoutRangesIsSoughtWithinWhatArrived) {
     EXPECT_NEAR(frequencyOf(rest, 2, 44100), 440.0, 1.0);
     EXPECT_EQ(whole.requests(), 1) << "the file is downloaded once";
 
-    HttpTestServer stalled([this](const std::string&) {
-        HttpAnswer a;
-        a.body = mp3;
-        a.byteRanges = false;
-        a.stallAfter = mp3.size() / 2;
-        return a;
-    });
+    HttpTestServer stalled(serving(mp3, false, mp3.size() / 2));
     const audio::Handle half = audio::streamCreateUrl(stalled.url("/half.mp3"), audio::kDecode);
     ASSERT_NE(half, 0u) << audio::lastError();
     EXPECT_FALSE(audio::channelSetPosition(half, audio::channelSeconds2Bytes(half, 2.8), audio::kPosFlush));
@@ -229,12 +223,7 @@ TEST_F(UrlTest, Id3v2TagOfAFileIsRead) {
     const std::string body = testsupport::readFile(tagged);
     for (const bool ranges : {true, false}) {
         SCOPED_TRACE(ranges ? "with byte ranges" : "without byte ranges");
-        HttpTestServer server([&](const std::string&) {
-            HttpAnswer a;
-            a.body = body;
-            a.byteRanges = ranges;
-            return a;
-        });
+        HttpTestServer server(serving(body, ranges));
         const audio::Handle h = audio::streamCreateUrl(server.url("/tagged.mp3"), audio::kDecode);
         ASSERT_NE(h, 0u) << audio::lastError();
         const audio::TagBlock id3 = audio::channelGetTags(h, audio::TagType::kId3v2);
