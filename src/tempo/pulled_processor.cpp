@@ -122,8 +122,8 @@ double PulledProcessor::getPosition() const {
     return length > 0.0 ? std::clamp(seconds, 0.0, length) : std::max(0.0, seconds);
 }
 
-void PulledProcessor::setPosition(double seconds) {
-    if (output_ == 0 || source_ == 0) return;
+bool PulledProcessor::setPosition(double seconds) {
+    if (output_ == 0 || source_ == 0) return false;
     const std::int64_t bytes = audio::channelSeconds2Bytes(source_, std::max(0.0, seconds));
     {
         std::lock_guard<std::mutex> g(shared_->lock);
@@ -147,6 +147,7 @@ void PulledProcessor::setPosition(double seconds) {
         }
         starvedWhileHeld_ = false;
     }
+    return true;
 }
 
 int PulledProcessor::fill(float* out, int frames) {

@@ -34,7 +34,8 @@ public:
     bool hasStream() const final;
     double getLength() const final;
     double getPosition() const final;
-    void setPosition(double seconds) final;
+    // The source moves on the next pull; only URLs, which always use SoundTouch, can refuse.
+    bool setPosition(double seconds) final;
     audio::Handle getSourceHandle() const final { return source_; }
     audio::Handle getOutputHandle() const final { return output_; }
 
