@@ -1,12 +1,15 @@
 #include "history/bookmarks_dialog.h"
 
+#include "dialogkit/announce.h"
+#include "dialogkit/dialog_setup.h"
+#include "dialogkit/list_keys.h"
+#include "dialogkit/list_widget.h"
+#include "dialogkit/text.h"
 #include "history/bookmarks.h"
-#include "history/dialog_text.h"
 #include "platform/speech_queue.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -14,49 +17,25 @@
 
 namespace history {
 
-namespace {
-
-bool isListKey(const QKeyEvent* key) {
-    if (key->modifiers() & ~Qt::KeypadModifier) return false;
-    switch (key->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Delete:
-    case Qt::Key_Escape:
-        return true;
-    default:
-        return false;
-    }
-}
-
-}  // namespace
-
 BookmarksDialog::BookmarksDialog(const std::string& currentPath, JumpAction jump, QWidget* parent)
     : QDialog(parent), currentPath_(currentPath), jump_(std::move(jump)), all_(db::ListBookmarks()) {
-    setWindowTitle(uiText("Bookmarks"));
-    setModal(true);
-    setSizeGripEnabled(true);
-    setMinimumSize(300, 200);
-    resize(420, 320);
+    dialogkit::setUpDialog(*this, "Bookmarks", QSize(300, 200), QSize(420, 320));
 
-    auto* showLabel = new QLabel(uiText("&Show:"), this);
     view_ = new QComboBox(this);
     view_->setObjectName("bookmarkView");
-    view_->addItem(uiText("Current file"));
-    view_->addItem(uiText("All bookmarks"));
-    view_->setAccessibleName(withoutMnemonic(showLabel->text()));
-    showLabel->setBuddy(view_);
+    view_->addItem(dialogkit::qtr("Current file"));
+    view_->addItem(dialogkit::qtr("All bookmarks"));
+    auto* showLabel = dialogkit::buddyLabel("&Show:", view_, this);
 
-    list_ = new QListWidget(this);
+    list_ = new dialogkit::ListWidget(this);
     list_->setObjectName("bookmarkList");
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setAccessibleName(uiText("Bookmarks"));
-    auto* hint = new QLabel(uiText("Enter = jump, Delete = remove, Escape = close"), this);
-    list_->setAccessibleDescription(hint->text());
+    auto* hint = new QLabel(dialogkit::qtr("Enter = jump, Delete = remove, Escape = close"), this);
     hint->setBuddy(list_);
+    list_->setAccessibleName(dialogkit::qtr("Bookmarks"));
+    list_->setAccessibleDescription(hint->text());
 
-    auto* close = new QPushButton(uiText("Close"), this);
-    close->setAutoDefault(false);
+    auto* close = dialogkit::button("Close", this);
 
     auto* top = new QHBoxLayout;
     top->addWidget(showLabel);
@@ -73,13 +52,14 @@ BookmarksDialog::BookmarksDialog(const std::string& currentPath, JumpAction jump
     setTabOrder(list_, close);
 
     view_->setCurrentIndex(static_cast<int>(initialView(currentPath_)));
+    dialogkit::exposeComboValue(view_);
     fill();
 
-    list_->installEventFilter(this);
-    connect(view_, &QComboBox::currentIndexChanged, this, [this] {
-        fill();
-        list_->setFocus();
-    });
+    auto* keys = new dialogkit::ListKeys(list_);
+    keys->onEnter([this] { return jumpToSelected(); });
+    keys->on(Qt::Key_Delete, Qt::NoModifier, [this] { return removeSelected(); });
+    // The focus stays on the combo box, where the user changes the view.
+    connect(view_, &QComboBox::currentIndexChanged, this, [this] { fill(); });
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] { jumpToSelected(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     list_->setFocus();
@@ -92,17 +72,18 @@ void BookmarksDialog::fill() {
     if (!shown_.empty()) list_->setCurrentRow(0);
 }
 
-void BookmarksDialog::jumpToSelected() {
+bool BookmarksDialog::jumpToSelected() {
     const int row = list_->currentRow();
-    if (row < 0 || row >= static_cast<int>(shown_.size())) return;
+    if (row < 0 || row >= static_cast<int>(shown_.size())) return false;
     const db::Bookmark chosen = shown_[static_cast<std::size_t>(row)];
     if (jump_) jump_(chosen);
     accept();
+    return true;
 }
 
-void BookmarksDialog::removeSelected() {
+bool BookmarksDialog::removeSelected() {
     const int row = list_->currentRow();
-    if (row < 0 || row >= static_cast<int>(shown_.size())) return;
+    if (row < 0 || row >= static_cast<int>(shown_.size())) return false;
     const int id = shown_[static_cast<std::size_t>(row)].id;
     db::DeleteBookmark(id);
     shown_.erase(shown_.begin() + row);
@@ -111,21 +92,6 @@ void BookmarksDialog::removeSelected() {
     const int next = selectionAfterRemoval(row, list_->count());
     if (next >= 0) list_->setCurrentRow(next);
     speech::speak(i18n::tr("Bookmark removed"), true);
-}
-
-bool BookmarksDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != list_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
-        return QDialog::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (!isListKey(key)) return QDialog::eventFilter(watched, event);
-    // The list keeps these keys from shortcuts and from the dialog's default handling.
-    event->accept();
-    if (event->type() == QEvent::ShortcutOverride) return true;
-    switch (key->key()) {
-    case Qt::Key_Delete: removeSelected(); break;
-    case Qt::Key_Escape: reject(); break;
-    default: jumpToSelected(); break;
-    }
     return true;
 }
 

@@ -25,13 +25,11 @@ public:
     // read once, here.
     BookmarksDialog(const std::string& currentPath, JumpAction jump, QWidget* parent = nullptr);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void fill();
-    void jumpToSelected();
-    void removeSelected();
+    // Both false when no bookmark is selected.
+    bool jumpToSelected();
+    bool removeSelected();
 
     std::string currentPath_;
     JumpAction jump_;

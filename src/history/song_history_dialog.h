@@ -22,12 +22,10 @@ class SongHistoryDialog : public QDialog {
 public:
     explicit SongHistoryDialog(QWidget* parent = nullptr, ConfirmClear confirmClear = {});
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void fill();
-    void copySelected();
+    // False when no title is selected.
+    bool copySelected();
     void clearAll();
 
     ConfirmClear confirmClear_;

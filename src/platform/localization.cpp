@@ -21,6 +21,11 @@ std::string tr(std::string_view key) {
 
 std::string tr(const char* key) { return key == nullptr ? std::string() : tr(std::string_view(key)); }
 
+std::string countText(long long count, const char* one, const char* many) {
+    const bool singular = activeLanguage() == Language::kFrench ? (count == 0 || count == 1) : count == 1;
+    return std::to_string(count) + " " + tr(singular ? one : many);
+}
+
 void setLanguage(std::string_view code) {
     active.store(code == "fr" ? Language::kFrench : Language::kEnglish, std::memory_order_relaxed);
 }

@@ -22,6 +22,12 @@ namespace i18n {
 std::string tr(std::string_view key);
 std::string tr(const char* key);  // a null key gives the empty text
 
+// A count with the words that follow it in the active language, singular or plural as the
+// language wants it: `one` is the key of the singular words, `many` of the plural ones.
+// countText(1, "ONE_FILE_LOADED", "files loaded") is "1 file loaded" ("1 fichier chargé");
+// French takes the singular for 0 and 1, English for 1 alone.
+std::string countText(long long count, const char* one, const char* many);
+
 // "fr" selects French; any other code selects English.
 void setLanguage(std::string_view code);
 std::string currentLanguage();  // "en" or "fr"

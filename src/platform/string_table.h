@@ -3,7 +3,7 @@
 // Keys are the English texts exactly as the program passes them to tr(): with the "&" of
 // mnemonics, "\t" plus the accelerator text of menu items, trailing colons and blanks, and
 // printf placeholders. The English text of a key is the key itself, except for the symbolic
-// keys (BTN_*, LANG_*), the recording template hint, and the keys reworded because their
+// keys (BTN_*, LANG_*, ONE_*), the recording template hint, and the keys reworded because their
 // English names a mechanism of another platform (see rewordings()). A few keys have no French
 // text on purpose; the French UI then shows the English one.
 #pragma once
@@ -46,7 +46,7 @@ inline constexpr const char* kRecordingTemplateHint =
     "(Uses strftime format: %Y=year, %m=month, %d=day, %H=hour, %M=min, %S=sec)";
 
 // The rows by area, each in the order the texts were first added.
-std::span<const TextRow> symbolicTexts();       // BTN_*, LANG_*
+std::span<const TextRow> symbolicTexts();       // BTN_*, LANG_*, ONE_*
 std::span<const TextRow> messageTexts();        // messages, announcements, popup menus
 std::span<const TextRow> optionTexts();         // Options dialog, status bar, shell messages
 std::span<const TextRow> menuAndDialogTexts();  // menu bar and dialog resources

@@ -1,7 +1,8 @@
 // Symbolic keys, and the texts of the menu bar and of the dialog resources.
 //
 // French mnemonics are unique within each menu and each dialog (or dialog tab); accelerator
-// texts after the tab are kept as they are, since they name the keys the program listens to.
+// texts after the tab are kept as they are (they name the keys the program listens to), though
+// menus show an item's key from its shortcut, in the words of Qt's own translation.
 #include "platform/string_table.h"
 
 namespace i18n {
@@ -21,6 +22,11 @@ constexpr TextRow kSymbolicRows[] = {
     {"BTN_BROWSE", "Browse...", "Parcourir..."},
     {"LANG_ENGLISH", "English", "Anglais"},
     {"LANG_FRENCH", "French", "Français"},
+    // The singular of the counts the program speaks; the plural is the English key (see
+    // countText in localization.h).
+    {"ONE_FILE_LOADED", "file loaded", "fichier chargé"},
+    {"ONE_FILE_PASTED", "file pasted", "fichier collé"},
+    {"ONE_REMOVED", "removed", "élément retiré"},
 };
 
 constexpr TextRow kRows[] = {

@@ -198,7 +198,7 @@ constexpr TextRow kRows[] = {
     {"Bookmark removed", nullptr, "Signet supprimé"},
     {"Current file", nullptr, "Fichier actuel"},
     {"All bookmarks", nullptr, "Tous les signets"},
-    {"removed", nullptr, "retirés"},
+    {"removed", nullptr, "éléments retirés"},
     {"files pasted", nullptr, "fichiers collés"},
     {"Playlist is empty.", nullptr, "La liste de lecture est vide."},
     {"Save Playlist", nullptr, "Enregistrer la liste de lecture"},

@@ -34,7 +34,7 @@ Items collectFolder(const std::string& folder) {
 }
 
 std::string filesLoadedText(std::size_t count) {
-    return std::to_string(count) + " " + i18n::tr("files loaded");
+    return i18n::countText(static_cast<long long>(count), "ONE_FILE_LOADED", "files loaded");
 }
 
 std::string pastedText(std::size_t count) {

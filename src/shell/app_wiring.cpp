@@ -1,5 +1,6 @@
 #include "shell/app_wiring.h"
 
+#include "dialogkit/boxes.h"
 #include "effects/dsp_chain.h"
 #include "effects/effect_hooks.h"
 #include "engine/playback_engine.h"
@@ -38,8 +39,7 @@ QMessageBox::Icon qtIcon(ui::Icon icon) {
 }
 
 void showMessageBox(const std::string& text, ui::Icon icon, const std::string& caption) {
-    QMessageBox box(qtIcon(icon), qs(caption), qs(text), QMessageBox::Ok, mainWindow());
-    box.exec();
+    dialogkit::showMessage(mainWindow(), qtIcon(icon), qs(caption), qs(text));
 }
 
 history::StreamState currentStreamState() {

@@ -1,5 +1,7 @@
 #include "shell/dialogs.h"
 
+#include "dialogkit/boxes.h"
+#include "dialogkit/dialog_setup.h"
 #include "shell/qt_text.h"
 
 #include <QApplication>
@@ -9,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace shell {
@@ -23,15 +24,13 @@ class LineDialog : public QDialog {
 public:
     LineDialog(QWidget* owner, const char* caption, const char* prompt, const QString& text, int maxChars = kMaxUrlChars)
         : QDialog(owner) {
-        setWindowTitle(qtr(caption));
+        dialogkit::setUpDialog(*this, caption);
         auto* layout = new QVBoxLayout(this);
-        auto* label = new QLabel(qtr(prompt), this);
         edit = new QLineEdit(text, this);
         edit->setMaxLength(maxChars);
-        label->setBuddy(edit);
+        auto* label = dialogkit::buddyLabel(prompt, edit, this);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        buttons->button(QDialogButtonBox::Ok)->setText(qtr("OK"));
-        buttons->button(QDialogButtonBox::Cancel)->setText(qtr("Cancel"));
+        dialogkit::translateButtons(buttons);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         layout->addWidget(label);
@@ -68,14 +67,14 @@ QString askPresetName(QWidget* owner) {
 
 void showTagWindow(QWidget* owner, const QString& label, const QString& value) {
     QDialog d(owner);
-    d.setWindowTitle(label);
+    dialogkit::setUpDialog(d, label);  // the field's label, not translated
     auto* layout = new QVBoxLayout(&d);
     auto* edit = new QPlainTextEdit(value, &d);
     edit->setReadOnly(true);
     edit->setAccessibleName(label);
     edit->setTabChangesFocus(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &d);
-    buttons->button(QDialogButtonBox::Ok)->setText(qtr("OK"));
+    dialogkit::translateButtons(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     layout->addWidget(edit);
     layout->addWidget(buttons);

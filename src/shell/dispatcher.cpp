@@ -1,5 +1,6 @@
 #include "shell/dispatcher.h"
 
+#include "dialogkit/boxes.h"
 #include "effects/effect_walk.h"
 #include "engine/audio_engine.h"
 #include "engine/media_open.h"
@@ -26,7 +27,6 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMenu>
-#include <QMessageBox>
 #include <QUrl>
 
 namespace shell {
@@ -51,11 +51,11 @@ void jumpToTimeCommand() {
 void openDocument(const char* file, const char* failure, const char* caption) {
     const QString path = qs(paths::docsDir()) + "/" + file;
     if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        QMessageBox::warning(mainWindow(), qtr(caption), qtr(failure));
+        dialogkit::showMessage(mainWindow(), QMessageBox::Warning, qtr(caption), qtr(failure));
 }
 
 void showPluginReport() {
-    QMessageBox::information(mainWindow(), qtr("Loaded Plugins"), qs(engine::pluginReport()));
+    dialogkit::showMessage(mainWindow(), QMessageBox::Information, qtr("Loaded Plugins"), qs(engine::pluginReport()));
 }
 
 void showDeviceMenu() {

@@ -36,4 +36,9 @@ int normalizedKey(const QKeyEvent& e) {
     return e.key();
 }
 
+bool onDigitRow(const QKeyEvent& e) {
+    const int key = normalizedKey(e);
+    return key >= Qt::Key_0 && key <= Qt::Key_9 && !(e.modifiers() & Qt::KeypadModifier);
+}
+
 }  // namespace shell

@@ -8,4 +8,9 @@ namespace shell {
 
 int normalizedKey(const QKeyEvent& e);
 
+// A key of the main keyboard's digit row (any layout, any modifiers), not of the keypad. The
+// window matches these by place itself: as shortcuts they would follow the characters the
+// layout puts on them.
+bool onDigitRow(const QKeyEvent& e);
+
 }  // namespace shell

@@ -1,5 +1,8 @@
 #include "shell/lifecycle.h"
 
+#include "dialogkit/boxes.h"
+#include "dialogkit/focus_return.h"
+#include "dialogkit/qt_translation.h"
 #include "effects/convolution.h"
 #include "effects/effect_walk.h"
 #include "engine/audio_engine.h"
@@ -207,13 +210,15 @@ std::unique_ptr<MainWindow> startMainWindow(const std::vector<std::string>& args
     auto& language = storage::settings().general.language;
     if (language.empty()) language = i18n::defaultLanguage();
     i18n::setLanguage(language);
+    dialogkit::applyQtTranslation();
+    dialogkit::installFocusReturn();
 
     state.missingArguments.clear();
     playlist::queue().appendItems(expandArguments(args, &state.missingArguments));
 
     auto window = std::make_unique<MainWindow>();
     if (!onMainWindowCreate(*window)) {
-        QMessageBox::critical(nullptr, "Vireon", qtr("Failed to create window."));
+        dialogkit::showMessage(nullptr, QMessageBox::Critical, "Vireon", qtr("Failed to create window."));
         return nullptr;
     }
     window->show();

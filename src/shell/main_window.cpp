@@ -13,10 +13,11 @@
 #include "shell/status_refresh.h"
 #include "storage/settings.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -27,6 +28,7 @@
 #include <QWindowStateChangeEvent>
 
 #include <atomic>
+#include <map>
 
 namespace shell {
 namespace {
@@ -44,17 +46,46 @@ int timerIndex(int id) {
 // Menu actions keep their English text so translation can always look it up again.
 const char* kEnglishText = "vireonEnglishText";
 
+// A menu item's text without the key written after its tab: the key is the action's shortcut,
+// which the menu shows (in the user's language) and exposes to screen readers itself.
+QString menuLabel(const QString& text) { return text.section(u'\t', 0, 0); }
+
 void translateAction(QAction* a) {
     const QVariant english = a->property(kEnglishText);
-    if (english.isValid()) a->setText(qtr(english.toString()));
+    if (english.isValid()) a->setText(menuLabel(qtr(english.toString())));
 }
 
-QAction* addCommandAction(QMenu* menu, int id, const char* text) {
-    QAction* a = menu->addAction(QString::fromUtf8(text));
+QAction* commandAction(QObject* owner, int id, const char* text) {
+    auto* a = new QAction(menuLabel(QString::fromUtf8(text)), owner);
     a->setProperty(kEnglishText, QString::fromUtf8(text));
     QObject::connect(a, &QAction::triggered, a, [id] { dispatchCommand(id, 0); });
     return a;
 }
+
+QKeySequence keyOf(const Accelerator& a) { return QKeySequence(QKeyCombination(a.modifiers, Qt::Key(a.key))); }
+
+// An open menu holds the X keyboard grab, so the window's X focus leaves when a menu opens and
+// comes back when it closes. Qt reports each of these moves to the screen reader as the window
+// being activated, which a reader announces as if the menu had closed. The moves are kept from
+// this window's accessibility while a menu is open and on the return from it; nothing else
+// depends on them (Qt keeps the window active throughout).
+class MenuFocusFilter : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::FocusOut && QApplication::activePopupWidget()) {
+            leftForMenu_ = true;
+            return true;
+        }
+        if (e->type() == QEvent::FocusIn && leftForMenu_) {
+            leftForMenu_ = false;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    bool leftForMenu_ = false;
+};
 
 }  // namespace
 
@@ -74,6 +105,8 @@ MainWindow::MainWindow() {
     videoHost_->setFocusPolicy(Qt::StrongFocus);
     videoHost_->setAccessibleName("Vireon");
     setCentralWidget(videoHost_);
+    // The keyboard given back to the window goes to the video host.
+    setFocusProxy(videoHost_);
 
     auto* bar = new QStatusBar(this);
     const int widths[3] = {200, 100, 0};
@@ -86,20 +119,22 @@ MainWindow::MainWindow() {
     setStatusBar(bar);
     buildMenus();
 
+    winId();  // the native window exists from here on
+    auto* menuFocus = new MenuFocusFilter;
+    menuFocus->setParent(this);
+    windowHandle()->installEventFilter(menuFocus);
+
     for (int i = 0; i < 5; ++i) {
         const int id = kTimerIds[i];
         connect(&timers_[i], &QTimer::timeout, this, [this, id] { onTimer(id); });
     }
-    qApp->installEventFilter(this);
     theWindow.store(this);
 }
 
-MainWindow::~MainWindow() {
-    qApp->removeEventFilter(this);
-    theWindow.store(nullptr);
-}
+MainWindow::~MainWindow() { theWindow.store(nullptr); }
 
 void MainWindow::buildMenus() {
+    std::map<int, QAction*> byCommand;
     for (const MenuPopup& popup : menuBarLayout()) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(popup.title));
         menu->menuAction()->setProperty(kEnglishText, QString::fromUtf8(popup.title));
@@ -111,15 +146,64 @@ void MainWindow::buildMenus() {
                 recentMenu_ = menu->addMenu(QString::fromUtf8(item.text));
                 recentMenu_->menuAction()->setProperty(kEnglishText, QString::fromUtf8(item.text));
             } else {
-                QAction* a = addCommandAction(menu, item.id, item.text);
+                QAction* a = commandAction(menu, item.id, item.text);
+                menu->addAction(a);
+                byCommand[item.id] = a;
                 if (item.id == kCmdShuffle) {
                     a->setCheckable(true);
                     shuffleAction_ = a;
                 }
+                // An item whose command has no key in the table shows the key written in its
+                // text (Exit: Alt+F4).
+                const QString written = QString::fromUtf8(item.text).section(u'\t', 1);
+                if (!written.isEmpty()) a->setShortcut(QKeySequence::fromString(written, QKeySequence::PortableText));
             }
         }
     }
+    installAccelerators(byCommand);
     rebuildRecentMenu();
+}
+
+// Every key of the accelerator table is a shortcut of this window: on the menu item of its
+// command when there is one (the table decides which key an item shows, e.g. Ctrl+Up for
+// Volume Up), else on an action of the window alone. Shortcuts apply while this window is the
+// active one and no menu is open; the menu bar with the keyboard keeps every key (see
+// eventFilter). The digit row is matched by place instead (see event()).
+void MainWindow::installAccelerators(std::map<int, QAction*>& byCommand) {
+    std::map<QAction*, QList<QKeySequence>> keys;
+    for (const Accelerator& a : acceleratorTable()) {
+        if (a.key >= Qt::Key_0 && a.key <= Qt::Key_9) continue;
+        QAction*& action = byCommand[a.command];
+        if (!action) {
+            action = new QAction(this);
+            const int id = a.command;
+            connect(action, &QAction::triggered, action, [id] { dispatchCommand(id, 0); });
+            addAction(action);
+        }
+        keys[action].append(keyOf(a));
+    }
+    for (auto& [action, sequences] : keys) action->setShortcuts(sequences);
+
+    auto* firstMenu = new QAction(this);
+    firstMenu->setShortcut(Qt::Key_F10);
+    connect(firstMenu, &QAction::triggered, this, [this] { openFirstMenu(); });
+    addAction(firstMenu);
+    menuBar()->installEventFilter(this);
+}
+
+// F10, as in other desktop programs: the first menu opens with its first item active (so the
+// screen reader announces it); Escape then leaves the menu bar with the keyboard, as after Alt+F.
+void MainWindow::openFirstMenu() {
+    const QList<QAction*> top = menuBar()->actions();
+    if (top.isEmpty() || !top.front()->menu()) return;
+    QMenu* menu = top.front()->menu();
+    menuBar()->setActiveAction(top.front());
+    for (QAction* a : menu->actions()) {
+        if (!a->isSeparator() && a->isEnabled()) {
+            menu->setActiveAction(a);
+            break;
+        }
+    }
 }
 
 void MainWindow::translateMenus() {
@@ -197,45 +281,39 @@ bool MainWindow::event(QEvent* e) {
         }
         return true;
     }
+    // The digit row is kept from shortcuts, which would match the characters of the layout
+    // (on a French keyboard the key of 6 types "-", and Ctrl+6 would be Ctrl+-).
+    if (e->type() == QEvent::ShortcutOverride && digitRowCommand(*static_cast<QKeyEvent*>(e)) != 0) {
+        e->accept();
+        return true;
+    }
     return QMainWindow::event(e);
 }
 
-// The accelerator table applies to key presses aimed at this window or its children, not to
-// dialogs or open menus (which are windows of their own).
-// It also notices this window's dialogs closing, to take the keyboard back.
+// While the menu bar has the keyboard (after Alt, F10 or Escape out of a menu), every key
+// belongs to it: no shortcut of the window takes one.
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() == QEvent::Hide) {
-        auto* dialog = qobject_cast<QDialog*>(watched);
-        if (dialog && dialog->parentWidget() && dialog->parentWidget()->window() == this)
-            QTimer::singleShot(0, this, [this] { takeFocusBack(); });
-        return false;
-    }
-    if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride) return false;
-    auto* w = qobject_cast<QWidget*>(watched);
-    if (!w || w->window() != this) return false;
-    auto* key = static_cast<QKeyEvent*>(e);
-    const int command = commandForKey(key->modifiers(), normalizedKey(*key));
-    if (command == 0) return false;
-    if (e->type() == QEvent::ShortcutOverride) {
-        e->accept();  // keep Qt's own shortcuts (menu mnemonics) from taking it
+    if (watched == menuBar() && e->type() == QEvent::ShortcutOverride && menuBar()->hasFocus()) {
+        e->accept();
         return true;
     }
-    dispatchCommand(command, 0);
-    return true;
+    return QMainWindow::eventFilter(watched, e);
 }
 
-// A dialog of this window has closed. Window managers usually hand the keyboard back to the
-// window that owned it, but not all do (and without one the focus is left on no window at
-// all, where the screen reader falls silent), so the window takes it back itself: activated,
-// with the keyboard on its central widget unless a child of it already has it. Nothing is
-// taken from another window of the program, while a dialog or a menu is up, or while the
-// window is hidden or closing.
-void MainWindow::takeFocusBack() {
-    if (closing_ || !isVisible() || isMinimized() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+// The digit row's commands, matched by the keys' place (see onDigitRow), for keys that reach
+// the window: neither a menu nor the menu bar has the keyboard then.
+int MainWindow::digitRowCommand(const QKeyEvent& key) const {
+    if (!onDigitRow(key) || QApplication::activePopupWidget() || menuBar()->hasFocus()) return 0;
+    return commandForKey(key.modifiers(), normalizedKey(key));
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* e) {
+    if (const int command = digitRowCommand(*e)) {
+        e->accept();
+        dispatchCommand(command, 0);
         return;
-    if (QWidget* active = QApplication::activeWindow(); active && active != this) return;
-    activateWindow();
-    if (!focusWidget()) centralWidget()->setFocus(Qt::OtherFocusReason);
+    }
+    QMainWindow::keyPressEvent(e);
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
@@ -320,6 +398,13 @@ int MainWindow::execPopup(QMenu& menu, const QPoint& at) {
         }
     });
     QAction* chosen = menu.exec(at);
+    // Qt gives the keyboard back to the window's control without telling the screen reader.
+    if (!chosen && QAccessible::isActive()) {
+        if (QWidget* back = QApplication::focusWidget()) {
+            QAccessibleEvent event(back, QAccessible::Focus);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
     return chosen ? chosen->data().toInt() : 0;
 }
 

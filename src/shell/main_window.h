@@ -6,7 +6,10 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <map>
 
+class QAction;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QSystemTrayIcon;
@@ -52,15 +55,18 @@ public:
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
 
 private:
     void buildMenus();
+    void installAccelerators(std::map<int, QAction*>& byCommand);
+    void openFirstMenu();
+    int digitRowCommand(const QKeyEvent& key) const;
     void rebuildRecentMenu();
     void onTimer(int id);
     void showTrayMenu();
-    void takeFocusBack();
 
     QLabel* statusParts_[3] {};
     QWidget* videoHost_ = nullptr;

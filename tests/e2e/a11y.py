@@ -8,8 +8,9 @@ As a module:
     item = a11y.find(app, "menu item", "Exit")   # first match, or None
     a11y.send_keys("Vireon", "ctrl+o")           # focus the window titled Vireon, press keys
     a11y.wait_for_speech(log, "Paused")          # a line of the VIREON_SPEECH=log:FILE log
-    focus = a11y.FocusWatch()                    # objects that take the keyboard focus
-    focus.wait_for("menu item", "Play\tX")      #   (what a screen reader announces)
+    log = a11y.EventLog()                        # focus, selection and window events
+    log.wait_for("menu item", "Play")            #   (what a screen reader is told)
+    a11y.press("alt+p", "Down")                  # keys with a hand's timing
     host = a11y.start_tray_host()                # a notification area on the session bus
 
 From the shell:
@@ -178,25 +179,36 @@ def wait_for_speech(path, text, timeout=DEFAULT_TIMEOUT):
         time.sleep(POLL_SECONDS)
 
 
-class FocusWatch:
-    """Records the objects that gain the keyboard focus from now on, as AT-SPI announces them
-    to screen readers ("object:state-changed:focused"). This is how a popup menu reaches the
-    reader: context popups are not children of the application, so no tree walk finds them.
+class EventLog:
+    """Records what AT-SPI tells a screen reader from now on, in order: objects gaining the
+    keyboard focus ("object:state-changed:focused"), items gaining or losing the selected state
+    and lists whose selection changed, windows activated and deactivated, and accessible names
+    that changed. This is how a popup menu reaches the reader (context popups are not children
+    of the application, so no tree walk finds them) and what decides what a reader says.
 
-    Events arrive through the GLib main context, which only the wait functions here run."""
+    Each entry is (kind, role, name, detail1, accessible); kind is the event type without its
+    "object:" prefix ("state-changed:focused", "window:activate", ...).
 
-    EVENT = "object:state-changed:focused"
+    Events arrive through the GLib main context, which only the functions here run."""
+
+    EVENTS = ("object:state-changed:focused", "object:state-changed:selected",
+              "object:selection-changed", "object:property-change:accessible-name",
+              "window:activate", "window:deactivate")
 
     def __init__(self):
-        self.gained = []  # (role, name, accessible) in order
-        pyatspi.Registry.registerEventListener(self._on_event, self.EVENT)
+        self.entries = []
+        for kind in self.EVENTS:
+            pyatspi.Registry.registerEventListener(self._on_event, kind)
 
     def close(self):
-        pyatspi.Registry.deregisterEventListener(self._on_event, self.EVENT)
+        for kind in self.EVENTS:
+            pyatspi.Registry.deregisterEventListener(self._on_event, kind)
 
     def _on_event(self, event):
-        if event.detail1:
-            self.gained.append((_role(event.source), _name(event.source), event.source))
+        kind = event.type
+        kind = kind[len("object:"):] if kind.startswith("object:") else kind
+        self.entries.append((kind, _role(event.source), _name(event.source), event.detail1,
+                             event.source))
 
     def pump(self):
         context = GLib.MainContext.default()
@@ -205,27 +217,73 @@ class FocusWatch:
 
     def clear(self):
         self.pump()
-        self.gained.clear()
+        self.entries.clear()
+
+    def settle(self, seconds=1.0):
+        """Collects events for `seconds` (what arrives after a key, until things are quiet)."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            self.pump()
+            time.sleep(0.02)
+        self.pump()
+
+    def focused(self):
+        """(role, name) of each object that gained the focus, in order."""
+        self.pump()
+        return [(e[1], e[2]) for e in self.entries if e[0] == "state-changed:focused" and e[3]]
+
+    def last_focus(self):
+        gained = self.focused()
+        return gained[-1] if gained else None
+
+    def of_kind(self, kind):
+        self.pump()
+        return [e[:4] for e in self.entries if e[0] == kind]
+
+    def text(self):
+        """The log as lines a person reads: kind, role, quoted name, detail. Labels whose text
+        changed (a status bar ticking) are left out."""
+        self.pump()
+        return "\n".join(f"  {e[0]} {e[1]} {e[2]!r} {e[3]}" for e in self.entries
+                         if not (e[0] == "property-change:accessible-name" and e[1] == "label"))
 
     def wait_for(self, role, name=None, timeout=DEFAULT_TIMEOUT):
         """Waits until an object with `role` (and `name`, when given; a callable name is a
         test on the name) has gained the focus since the last clear(); returns the object."""
         def matches(entry):
-            if entry[0] != role:
+            if entry[0] != "state-changed:focused" or not entry[3] or entry[1] != role:
                 return False
-            return name is None or (name(entry[1]) if callable(name) else entry[1] == name)
+            return name is None or (name(entry[2]) if callable(name) else entry[2] == name)
 
         deadline = time.monotonic() + timeout
         while True:
             self.pump()
-            for entry in self.gained:
+            for entry in self.entries:
                 if matches(entry):
-                    return entry[2]
+                    return entry[4]
             if time.monotonic() > deadline:
-                went = [entry[:2] for entry in self.gained]
                 raise TimeoutError(f"no {role} named {name!r} took the focus after {timeout} s "
-                                   f"(focus went to: {went})")
+                                   f"(focus went to: {self.focused()})")
             time.sleep(0.02)
+
+
+def press(*keys, hold=0.1):
+    """Presses each key as a hand does: down, `hold` seconds, up (xdotool names; "alt+f"
+    holds Alt while f goes down and up). Instant sequences can close a menu before a screen
+    reader has looked at it. xdotool times the hold itself: a late release would start the X
+    server's key repeat."""
+    for key in keys:
+        _xdotool("keydown", key, "sleep", str(hold), "keyup", key)
+        _pump_for(0.05)
+
+
+def _pump_for(seconds):
+    """Waits while answering this process's D-Bus traffic (the event listeners here)."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        context.iteration(False)
+        time.sleep(0.005)
 
 
 def start_tray_host():

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTest>
 
 #include <cmath>
 #include <cstdio>
@@ -67,10 +68,7 @@ bool AppFixture::start(const std::vector<std::string>& args) {
 
 void AppFixture::press(int key, Qt::KeyboardModifiers mods) {
     QWidget* target = window->focusWidget() ? window->focusWidget() : window.get();
-    QKeyEvent down(QEvent::KeyPress, key, mods);
-    QApplication::sendEvent(target, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, mods);
-    QApplication::sendEvent(target, &up);
+    QTest::keyClick(target, Qt::Key(key), mods);
 }
 
 bool AppFixture::waitUntil(const std::function<bool()>& done, double seconds) {

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <grp.h>
@@ -74,10 +75,7 @@ std::string AppSession::copyAs(const std::string& path, const std::string& name)
 }
 
 void AppSession::pressIn(QWidget* target, int key, Qt::KeyboardModifiers mods) {
-    QKeyEvent down(QEvent::KeyPress, key, mods);
-    QApplication::sendEvent(target, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, mods);
-    QApplication::sendEvent(target, &up);
+    QTest::keyClick(target, Qt::Key(key), mods);
 }
 
 QWidget* AppSession::focusOf(QWidget* modal) {

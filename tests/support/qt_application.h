@@ -1,12 +1,13 @@
 // Widget tests: one QApplication for the whole test program, and key strokes delivered the way
 // the window system delivers them. Header only, so the support library itself needs no Qt;
-// include it from test programs that link Qt Widgets.
+// include it from test programs that link Qt Widgets and Qt Test.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTest>
 
 #include <memory>
 #include <string>
@@ -29,14 +30,10 @@ private:
     std::unique_ptr<QApplication> app_;
 };
 
-// One key stroke to `target`: the shortcut check, the press and the release.
+// One key stroke to `target` as the window system delivers it: the shortcut check (window
+// shortcuts included), the press and the release.
 inline void sendKeyStroke(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QKeyEvent override(QEvent::ShortcutOverride, key, modifiers);
-    QCoreApplication::sendEvent(target, &override);
-    QKeyEvent down(QEvent::KeyPress, key, modifiers);
-    QCoreApplication::sendEvent(target, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, modifiers);
-    QCoreApplication::sendEvent(target, &up);
+    QTest::keyClick(target, Qt::Key(key), modifiers);
 }
 
 }  // namespace testsupport

@@ -3,7 +3,6 @@
 #include <QAbstractItemView>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -12,6 +11,11 @@
 
 #include <algorithm>
 
+#include "dialogkit/dialog_setup.h"
+#include "dialogkit/list_keys.h"
+#include "dialogkit/list_rows.h"
+#include "dialogkit/list_widget.h"
+#include "dialogkit/text.h"
 #include "platform/localization.h"
 #include "platform/speech_queue.h"
 #include "platform/ui_bridge.h"
@@ -26,20 +30,6 @@ namespace {
 
 QPointer<PlaylistManagerDialog> activeDialog;
 
-QString text(const char* key) { return QString::fromStdString(i18n::tr(key)); }
-
-// "&Playlist:" -> "Playlist:" ("&&" stays one "&").
-QString withoutMnemonic(const QString& label) {
-    QString out;
-    for (qsizetype i = 0; i < label.size(); ++i) {
-        if (label[i] == u'&' && i + 1 < label.size()) ++i;
-        out += label[i];
-    }
-    return out;
-}
-
-Qt::KeyboardModifiers significant(Qt::KeyboardModifiers m) { return m & ~Qt::KeypadModifier; }
-
 }  // namespace
 
 PlaylistManagerDialog::PlaylistManagerDialog(Playlist& queue, PlaylistManagerOptions options, QWidget* parent)
@@ -47,28 +37,21 @@ PlaylistManagerDialog::PlaylistManagerDialog(Playlist& queue, PlaylistManagerOpt
     if (!options_.clipboardMedia) options_.clipboardMedia = mediaFromClipboard;
     if (!options_.askSavePath) options_.askSavePath = askPlaylistSavePath;
 
-    setWindowTitle(text("Playlist Manager"));
-    setModal(true);
-    setSizeGripEnabled(true);
-    setMinimumSize(350, 200);
-    resize(480, 360);
+    dialogkit::setUpDialog(*this, "Playlist Manager", QSize(350, 200), QSize(480, 360));
 
-    auto* label = new QLabel(text("&Playlist:"), this);
-    list_ = new QListWidget(this);
+    list_ = new dialogkit::ListWidget(this);
     list_->setObjectName(QStringLiteral("playlistList"));
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list_->setUniformItemSizes(true);  // long queues stay quick to draw
-    label->setBuddy(list_);
-    list_->setAccessibleName(withoutMnemonic(label->text()));
+    auto* label = dialogkit::buddyLabel("&Playlist:", list_, this);
     auto* help = new QLabel(
-        text("Alt+Up/Down: Move  |  Delete: Remove  |  Enter: Play  |  Ctrl+V: Paste  |  Esc: Close"), this);
+        dialogkit::qtr("Alt+Up/Down: Move  |  Delete: Remove  |  Enter: Play  |  Ctrl+V: Paste  |  Esc: Close"), this);
     help->setWordWrap(true);
     list_->setAccessibleDescription(help->text());
 
-    auto* saveButton = new QPushButton(text("&Save..."), this);
+    auto* saveButton = dialogkit::button("&Save...", this);
     saveButton->setObjectName(QStringLiteral("saveButton"));
-    saveButton->setAutoDefault(false);
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(saveButton);
@@ -79,7 +62,21 @@ PlaylistManagerDialog::PlaylistManagerDialog(Playlist& queue, PlaylistManagerOpt
     layout->addLayout(bottom);
     setTabOrder(list_, saveButton);
 
-    list_->installEventFilter(this);
+    // Keys that cannot act (Enter on an empty list, Alt+Up at the top, Delete without a
+    // selection) go on to the list's own handling.
+    auto* keys = new dialogkit::ListKeys(list_);
+    keys->onEnter([this] { return playCaretLine(); });
+    keys->on(Qt::Key_Delete, Qt::NoModifier, [this] { return removeSelection(); });
+    keys->on(Qt::Key_A, Qt::ControlModifier, [this] {
+        list_->selectAll();
+        return true;
+    });
+    keys->on(Qt::Key_V, Qt::ControlModifier, [this] {
+        pasteAfterCaret();
+        return true;
+    });
+    keys->on(Qt::Key_Up, Qt::AltModifier, [this] { return moveSelection(-1); });
+    keys->on(Qt::Key_Down, Qt::AltModifier, [this] { return moveSelection(1); });
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] { playCaretLine(); });
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
 
@@ -95,22 +92,12 @@ PlaylistManagerDialog::~PlaylistManagerDialog() {
 PlaylistManagerDialog* PlaylistManagerDialog::active() { return activeDialog.data(); }
 
 void PlaylistManagerDialog::refresh(int caret, const std::vector<int>& selected) {
-    list_->setUpdatesEnabled(false);
-    list_->clear();
     QStringList lines;
     lines.reserve(queue_.count());
     for (int i = 0; i < queue_.count(); ++i) {
         lines << QString::fromStdString(managerLine(i, queue_.items[static_cast<std::size_t>(i)]));
     }
-    list_->addItems(lines);
-    if (caret >= 0 && caret < list_->count()) {
-        list_->setCurrentRow(caret, QItemSelectionModel::ClearAndSelect);
-        for (int line : selected) {
-            if (line >= 0 && line < list_->count()) list_->item(line)->setSelected(true);
-        }
-        list_->scrollToItem(list_->item(caret));
-    }
-    list_->setUpdatesEnabled(true);
+    dialogkit::showRows(list_, lines, caret, selected);
 }
 
 std::vector<int> PlaylistManagerDialog::selectedLines() const {
@@ -126,18 +113,19 @@ void PlaylistManagerDialog::currentItemChanged() {
     }
 }
 
-void PlaylistManagerDialog::playCaretLine() {
+bool PlaylistManagerDialog::playCaretLine() {
     const int caret = list_->currentRow();
-    if (!queue_.validIndex(caret)) return;
+    if (!queue_.validIndex(caret)) return false;
     if (options_.playItem) options_.playItem(caret);
     accept();
+    return true;
 }
 
 bool PlaylistManagerDialog::removeSelection() {
     const RemoveOutcome out = removeSelected(queue_, selectedLines());
     if (out.removed == 0) return false;
     refresh(out.caret);
-    speech::speak(std::to_string(out.removed) + " " + i18n::tr("removed"), true);
+    speech::speak(i18n::countText(out.removed, "ONE_REMOVED", "removed"), true);
     return true;
 }
 
@@ -146,7 +134,7 @@ void PlaylistManagerDialog::pasteAfterCaret() {
     if (entries.empty()) return;
     const int position = insertAfterCaret(queue_, list_->currentRow(), entries);
     refresh(position);
-    speech::speak(std::to_string(entries.size()) + " " + i18n::tr("files pasted"), true);
+    speech::speak(i18n::countText(static_cast<long long>(entries.size()), "ONE_FILE_PASTED", "files pasted"), true);
 }
 
 bool PlaylistManagerDialog::moveSelection(int delta) {
@@ -168,54 +156,6 @@ void PlaylistManagerDialog::save() {
     } else {
         ui::messageBox(i18n::tr("Failed to save playlist."), ui::Icon::kError, i18n::tr("Error"));
     }
-}
-
-bool PlaylistManagerDialog::handleKey(int key, Qt::KeyboardModifiers modifiers) {
-    const Qt::KeyboardModifiers m = significant(modifiers);
-    if (m == Qt::NoModifier) {
-        switch (key) {
-            case Qt::Key_Escape: reject(); return true;
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-                if (!queue_.validIndex(list_->currentRow())) return false;
-                playCaretLine();
-                return true;
-            case Qt::Key_Delete: return removeSelection();
-            default: return false;
-        }
-    }
-    if (m == Qt::ControlModifier && key == Qt::Key_A) {
-        list_->selectAll();
-        return true;
-    }
-    if (m == Qt::ControlModifier && key == Qt::Key_V) {
-        pasteAfterCaret();
-        return true;
-    }
-    if (m == Qt::AltModifier && (key == Qt::Key_Up || key == Qt::Key_Down)) {
-        return moveSelection(key == Qt::Key_Up ? -1 : 1);
-    }
-    return false;
-}
-
-bool PlaylistManagerDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != list_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)) {
-        return QDialog::eventFilter(watched, event);
-    }
-    auto* key = static_cast<QKeyEvent*>(event);
-    const Qt::KeyboardModifiers m = significant(key->modifiers());
-    const bool ours = (m == Qt::NoModifier && (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return ||
-                                               key->key() == Qt::Key_Enter || key->key() == Qt::Key_Delete)) ||
-                      (m == Qt::ControlModifier && (key->key() == Qt::Key_A || key->key() == Qt::Key_V)) ||
-                      (m == Qt::AltModifier && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down));
-    if (!ours) return QDialog::eventFilter(watched, event);
-    if (event->type() == QEvent::ShortcutOverride) {
-        // Keep these keys from window shortcuts so that the list receives them.
-        event->accept();
-        return true;
-    }
-    // Keys that cannot act here go on to the list's own handling.
-    return handleKey(key->key(), key->modifiers()) || QDialog::eventFilter(watched, event);
 }
 
 void showPlaylistManager(QWidget* owner, PlaylistManagerOptions options) {

@@ -44,16 +44,13 @@ public:
     // The list's line texts and the selected lines, in order (for checks).
     QListWidget* list() const { return list_; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    // Redraws the list from the queue, makes `caret` the current line and selects `selected`
-    // (the caret alone when empty).
+    // Brings the list to the queue, makes `caret` the current line and selects `selected`
+    // (the caret alone when empty); the screen reader hears only the new current line.
     void refresh(int caret, const std::vector<int>& selected = {});
     std::vector<int> selectedLines() const;
-    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
-    void playCaretLine();
+    // False when the caret line is no item.
+    bool playCaretLine();
     bool removeSelection();
     void pasteAfterCaret();
     bool moveSelection(int delta);

@@ -1,7 +1,7 @@
 // The two dialogs on Qt's offscreen platform, driven by key events sent to the focused control
 // as the keyboard would: focus, selection, what the callbacks receive, what is said.
 #include "history/bookmarks_dialog.h"
-#include "history/dialog_text.h"
+#include "dialogkit/text.h"
 #include "history/song_history_dialog.h"
 #include "history_fixture.h"
 #include "support/qt_application.h"
@@ -71,7 +71,7 @@ TEST_F(BookmarksDialogTest, CurrentFileViewDeleteSwitchAndJumpWithEnter) {
     ASSERT_TRUE(list && view);
     EXPECT_EQ(dialog.focusWidget(), list);
     EXPECT_TRUE(dialog.isModal());
-    EXPECT_EQ(view->currentText(), history::uiText("Current file"));
+    EXPECT_EQ(view->currentText(), dialogkit::qtr("Current file"));
     EXPECT_EQ(rows(list), QStringList({"Part1.mp3 @ 0:40", "part1.MP3 @ 0:30", "Part1.mp3 @ 0:10"}));
     EXPECT_EQ(list->currentRow(), 0);
     expectAccessibleNames(dialog);
@@ -105,7 +105,7 @@ TEST_F(BookmarksDialogTest, NoCurrentItemShowsAllAndEscapeCloses) {
     history::BookmarksDialog dialog("", [&](const db::Bookmark&) { jumped = true; });
     dialog.show();
     auto* list = dialog.findChild<QListWidget*>("bookmarkList");
-    EXPECT_EQ(dialog.findChild<QComboBox*>("bookmarkView")->currentText(), history::uiText("All bookmarks"));
+    EXPECT_EQ(dialog.findChild<QComboBox*>("bookmarkView")->currentText(), dialogkit::qtr("All bookmarks"));
     EXPECT_EQ(list->count(), 4);
     press(dialog, Qt::Key_Escape);
     EXPECT_FALSE(jumped);
@@ -163,7 +163,7 @@ TEST_F(SongHistoryDialogTest, CopyClearAndEscape) {
 
     QPushButton* clear = nullptr;
     for (auto* b : dialog.findChildren<QPushButton*>())
-        if (b->text() == history::uiText("C&lear")) clear = b;
+        if (b->text() == dialogkit::qtr("C&lear")) clear = b;
     ASSERT_NE(clear, nullptr);
     clear->click();  // answered No
     EXPECT_EQ(list->count(), 3);
@@ -181,13 +181,6 @@ TEST_F(SongHistoryDialogTest, CopyClearAndEscape) {
     press(dialog, Qt::Key_Escape);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_FALSE(dialog.isVisible());
-}
-
-TEST(DialogText, MnemonicsAreDroppedFromNames) {
-    EXPECT_EQ(history::withoutMnemonic("&Show:"), "Show:");
-    EXPECT_EQ(history::withoutMnemonic("C&lear"), "Clear");
-    EXPECT_EQ(history::withoutMnemonic("Rock && Roll"), "Rock & Roll");
-    EXPECT_EQ(history::withoutMnemonic("Trailing&"), "Trailing&");
 }
 
 }  // namespace

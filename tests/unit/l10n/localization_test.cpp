@@ -51,6 +51,35 @@ TEST_F(LocalizationTest, LooksUpTheActiveLanguageThenFallsBack) {
     }
 }
 
+TEST_F(LocalizationTest, CountsTakeTheSingularOrThePluralOfTheirLanguage) {
+    struct Case {
+        const char* language;
+        long long count;
+        const char* one;
+        const char* many;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"en", 1, "ONE_FILE_LOADED", "files loaded", "1 file loaded"},
+        {"en", 3, "ONE_FILE_LOADED", "files loaded", "3 files loaded"},
+        {"en", 0, "ONE_FILE_LOADED", "files loaded", "0 files loaded"},
+        {"fr", 1, "ONE_FILE_LOADED", "files loaded", "1 fichier chargé"},
+        {"fr", 3, "ONE_FILE_LOADED", "files loaded", "3 fichiers chargés"},
+        {"fr", 0, "ONE_FILE_LOADED", "files loaded", "0 fichier chargé"},
+        {"en", 1, "ONE_FILE_PASTED", "files pasted", "1 file pasted"},
+        {"fr", 1, "ONE_FILE_PASTED", "files pasted", "1 fichier collé"},
+        {"fr", 3, "ONE_FILE_PASTED", "files pasted", "3 fichiers collés"},
+        {"en", 1, "ONE_REMOVED", "removed", "1 removed"},
+        {"en", 3, "ONE_REMOVED", "removed", "3 removed"},
+        {"fr", 1, "ONE_REMOVED", "removed", "1 élément retiré"},
+        {"fr", 3, "ONE_REMOVED", "removed", "3 éléments retirés"},
+    };
+    for (const Case& c : cases) {
+        i18n::setLanguage(c.language);
+        EXPECT_EQ(i18n::countText(c.count, c.one, c.many), c.expected) << c.language << " " << c.count;
+    }
+}
+
 TEST_F(LocalizationTest, NullKeyGivesEmptyText) {
     const char* none = nullptr;
     EXPECT_EQ(i18n::tr(none), "");

@@ -1,0 +1,38 @@
+#include "dialogkit/dialog_setup.h"
+
+#include "dialogkit/text.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+
+namespace dialogkit {
+
+void setUpDialog(QDialog& dialog, const QString& caption, QSize minimum, QSize initial) {
+    dialog.setWindowTitle(caption);
+    dialog.setModal(true);
+    if (minimum.isValid()) {
+        dialog.setSizeGripEnabled(true);
+        dialog.setMinimumSize(minimum);
+        dialog.resize(initial.expandedTo(minimum));
+    }
+}
+
+void setUpDialog(QDialog& dialog, const char* captionKey, QSize minimum, QSize initial) {
+    setUpDialog(dialog, qtr(captionKey), minimum, initial);
+}
+
+QLabel* buddyLabel(const char* key, QWidget* control, QWidget* parent) {
+    auto* label = new QLabel(qtr(key), parent);
+    label->setBuddy(control);
+    control->setAccessibleName(withoutMnemonic(label->text()));
+    return label;
+}
+
+QPushButton* button(const char* key, QWidget* parent) {
+    auto* b = new QPushButton(qtr(key), parent);
+    b->setAutoDefault(true);
+    return b;
+}
+
+}  // namespace dialogkit
