@@ -12,8 +12,13 @@ void ListKeys::on(Qt::Key key, Qt::KeyboardModifiers modifiers, std::function<bo
 }
 
 void ListKeys::onEnter(std::function<bool()> action) {
-    on(Qt::Key_Return, Qt::NoModifier, action);
-    on(Qt::Key_Enter, Qt::NoModifier, std::move(action));
+    // Taken even when the list cannot act: a dialog would otherwise press its next button.
+    auto always = [action = std::move(action)] {
+        action();
+        return true;
+    };
+    on(Qt::Key_Return, Qt::NoModifier, always);
+    on(Qt::Key_Enter, Qt::NoModifier, always);
 }
 
 void ListKeys::on(QKeySequence::StandardKey key, std::function<bool()> action) {

@@ -22,7 +22,8 @@ public:
     // `action` runs on the key (modifiers compared exactly, the keypad's flag ignored) and
     // returns false when it cannot act; the key then goes on to the list.
     void on(Qt::Key key, Qt::KeyboardModifiers modifiers, std::function<bool()> action);
-    // Enter on the main keyboard and on the keypad.
+    // Enter on the main keyboard and on the keypad; taken by the list even when `action`
+    // cannot act (Enter in a list never presses a button of the dialog).
     void onEnter(std::function<bool()> action);
     // A standard key of the platform (QKeySequence::Copy, ...).
     void on(QKeySequence::StandardKey key, std::function<bool()> action);

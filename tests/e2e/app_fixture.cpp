@@ -63,10 +63,14 @@ std::string AppFixture::makeSine(const std::string& name, double hz, double seco
 
 bool AppFixture::start(const std::vector<std::string>& args) {
     window = shell::startMainWindow(args);
-    return window != nullptr;
+    // Keys reach the window's shortcuts once it is the active window, as on a desktop.
+    return window != nullptr && waitUntil([&] { return window->isActiveWindow(); }, 5.0);
 }
 
 void AppFixture::press(int key, Qt::KeyboardModifiers mods) {
+    // As a user does, after the window has the keyboard back (a dialog that just closed
+    // gives it back through the event loop).
+    waitUntil([&] { return window->isActiveWindow(); }, 2.0);
     QWidget* target = window->focusWidget() ? window->focusWidget() : window.get();
     QTest::keyClick(target, Qt::Key(key), mods);
 }

@@ -125,15 +125,16 @@ TEST_F(AppHistory, BookmarksAreAddedWithMAndUsedFromTheDialogByKeys) {
     press(Qt::Key_B);
     ASSERT_EQ(playlist::queue().currentIndex, 1);
     Strings ownView, allView;
-    bool listFocused = false;
+    bool comboKeepsFocus = false;
     whenModalOpens([&](QWidget* dialog) {
         auto* list = dialog->findChild<QListWidget*>("bookmarkList");
         auto* view = dialog->findChild<QComboBox*>("bookmarkView");
         ASSERT_TRUE(list && view);
         ownView = lines(list);
+        pressIn(list, Qt::Key_Tab, Qt::ShiftModifier);
         pressIn(view, Qt::Key_Down);
         allView = lines(list);
-        listFocused = dialog->focusWidget() == list;
+        comboKeepsFocus = dialog->focusWidget() == view;
         pressIn(list, Qt::Key_Down);
         pressIn(list, Qt::Key_Return);
     });
@@ -141,7 +142,7 @@ TEST_F(AppHistory, BookmarksAreAddedWithMAndUsedFromTheDialogByKeys) {
     EXPECT_FALSE(stillInModal());
     EXPECT_TRUE(ownView.empty());
     EXPECT_EQ(allView, labels);
-    EXPECT_TRUE(listFocused) << "the list takes the focus after the view changes";
+    EXPECT_TRUE(comboKeepsFocus) << "the focus stays on the combo box after the view changes";
     EXPECT_EQ(playlist::queue().currentIndex, 0);
     EXPECT_NEAR(engine::currentPosition(), stored[1].position, 1.0);
 

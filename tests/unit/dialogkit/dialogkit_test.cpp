@@ -41,14 +41,14 @@ void recordFocus(QAccessibleEvent* event) {
 class DialogKit : public ::testing::Test {
 protected:
     void SetUp() override {
-        QAccessible::setActive(true);
+        // The AT-SPI bridge switches accessibility on once it has reached the bus.
+        ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000));
         previous = QAccessible::installUpdateHandler(recordFocus);
         focusLog = &focus;
     }
     void TearDown() override {
         focusLog = nullptr;
         QAccessible::installUpdateHandler(previous);
-        QAccessible::setActive(false);
         i18n::setLanguage("en");
     }
     // Lets queued work run (the announcements follow the focus events on the next turn).
@@ -59,6 +59,13 @@ protected:
     std::vector<QString> focus;
     QAccessible::UpdateHandler previous = nullptr;
 };
+
+// Shown and given the keyboard (there is no window manager to do it).
+void showActive(QDialog& dialog) {
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+}
 
 // A dialog with a list of four lines and a button after it.
 struct ListDialog {
@@ -77,8 +84,7 @@ struct ListDialog {
 
 TEST_F(DialogKit, AListThatGetsTheFocusIsFollowedByItsCurrentItem) {
     ListDialog d;
-    d.dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d.dialog));
+    showActive(d.dialog);
     settle();
     ASSERT_FALSE(focus.empty());
     EXPECT_EQ(focus.back(), "2. b") << "on opening";
@@ -93,8 +99,7 @@ TEST_F(DialogKit, AListThatGetsTheFocusIsFollowedByItsCurrentItem) {
 
 TEST_F(DialogKit, RowsChangedInPlaceAnnounceOnlyTheNewCurrentRow) {
     ListDialog d;
-    d.dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d.dialog));
+    showActive(d.dialog);
     settle();
     QListWidgetItem* first = d.list->item(0);
 
@@ -133,8 +138,7 @@ TEST_F(DialogKit, EnterPressesTheFocusedButtonAndDoesTheListsActionInTheList) {
         return true;
     });
     QObject::connect(d.button, &QPushButton::clicked, [&] { ++clicks; });
-    d.dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d.dialog));
+    showActive(d.dialog);
 
     QTest::keyClick(d.list, Qt::Key_Return);
     EXPECT_EQ(listActions, 1);
@@ -153,8 +157,7 @@ TEST_F(DialogKit, AListKeyThatCannotActGoesOnToTheList) {
     auto* keys = new dialogkit::ListKeys(d.list);
     keys->on(Qt::Key_Down, Qt::AltModifier, [] { return false; });
     keys->on(Qt::Key_Up, Qt::NoModifier, [] { return false; });
-    d.dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d.dialog));
+    showActive(d.dialog);
     QTest::keyClick(d.list, Qt::Key_Up);
     EXPECT_EQ(d.list->currentRow(), 0) << "the list moved its caret itself";
 }
@@ -169,8 +172,8 @@ TEST_F(DialogKit, StandardButtonsUseTheStringTable) {
 
         QMessageBox box(QMessageBox::Question, "q", "q", QMessageBox::Yes | QMessageBox::No);
         dialogkit::translateButtons(box);
-        EXPECT_EQ(box.button(QMessageBox::Yes)->text(), std::string(language) == "fr" ? "Oui" : "Yes");
-        EXPECT_EQ(box.button(QMessageBox::No)->text(), std::string(language) == "fr" ? "Non" : "No");
+        EXPECT_EQ(box.button(QMessageBox::Yes)->text(), std::string(language) == "fr" ? "&Oui" : "&Yes");
+        EXPECT_EQ(box.button(QMessageBox::No)->text(), std::string(language) == "fr" ? "&Non" : "&No");
     }
 }
 
