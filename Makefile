@@ -9,7 +9,7 @@ DIST    ?= $(BUILD)/dist
 
 PACKAGES := \
   g++ cmake ninja-build pkg-config make \
-  qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins \
+  qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins qt6-translations-l10n \
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev \
   libsdl2-dev libfluidsynth-dev timgm6mb-soundfont \
   libsoundtouch-dev libsonic-dev librubberband-dev libfftw3-dev libopenal-data \

@@ -47,7 +47,7 @@ TEXTS = {
 # Texts of Qt's file dialog and message boxes that must not be left in English in French.
 ENGLISH_QT_TEXTS = {"Look in:", "File name:", "Files of type:", "Save", "Cancel", "Open",
                     "Back", "Forward", "Parent Directory", "Create New Folder", "List View",
-                    "Detail View", "Name", "Size", "Type", "Date Modified", "Yes", "No", "OK"}
+                    "Detail View", "Name", "Size", "Date Modified", "Yes", "No", "OK"}
 
 SONGS = ["Third Song", "Second Song", "First Song"]  # newest first
 

@@ -25,18 +25,14 @@ TITLE = "^Vireon"
 TONE_SECONDS = 20
 
 # The four menus in order, and items whose names a reader must get exactly: the menu text with
-# its "&" removed, then a tab and the key where the menu shows one.
+# its "&" removed (the keys are the items' key bindings, see menus_a11y_test.py).
 MENUS = ["File", "Playback", "Video", "Help"]
 ITEMS = {
-    "File": ["Open...\tCtrl+O", "Open URL...\tCtrl+U", "Recent Files", "Hide to Tray\tCtrl+H",
-             "Options...\tCtrl+,", "Exit\tAlt+F4"],
-    "Playback": ["Play\tX", "Play/Pause\tSpace", "Shuffle\tH", "Jump to Time...\tJ",
-                 "Speak Total\tCtrl+Shift+T"],
-    "Video": ["Fullscreen\tF11", "Load Subtitle File...", "Take Screenshot"],
-    "Help": ["Manual\tF1", "Readme", "Check for Updates...", "Audit dialog layout..."],
+    "File": ["Open...", "Open URL...", "Recent Files", "Hide to Tray", "Options...", "Exit"],
+    "Playback": ["Play", "Play/Pause", "Shuffle", "Jump to Time...", "Speak Total"],
+    "Video": ["Fullscreen", "Load Subtitle File...", "Take Screenshot"],
+    "Help": ["Manual", "Readme", "Check for Updates...", "Audit dialog layout..."],
 }
-# What may follow the tab: a key as the menu writes it.
-KEY_TEXT = re.compile(r"^((Ctrl|Shift|Alt)\+)*([A-Z0-9,.]|F\d+|Space|Left|Right|Up|Down|Home)$")
 
 JUMP_PROMPT = "Enter time (mm:ss or hh:mm:ss):"
 URL_PROMPT = "Enter stream URL (http/https):"
@@ -160,7 +156,7 @@ def main(program):
         env.pop("SDL_DISKAUDIODELAY", None)  # paced like a sound card: a file is playing
         tray_host = a11y.start_tray_host()
         proc = subprocess.Popen([program, tone], env=env, cwd=tmp)
-        focus = a11y.FocusWatch()
+        focus = a11y.EventLog()
         try:
             app = a11y.wait_for_app("Vireon")
             a11y.wait_for(app, "menu bar")
@@ -177,8 +173,7 @@ def main(program):
                          if a11y._role(i) == "menu item"] if popup else []
                 missing = [n for n in ITEMS[menu] if n not in names]
                 check(not missing, f"{menu} menu has {ITEMS[menu]} (missing {missing})")
-                odd = [n for n in names if not n or "&" in n or not n.split("\t")[0].strip()
-                       or ("\t" in n and not KEY_TEXT.match(n.split("\t", 1)[1]))]
+                odd = [n for n in names if not n.strip() or "&" in n or "\t" in n]
                 check(bool(names) and not odd, f"every {menu} item has a clean name (odd: {odd})")
             recent = a11y.find(bar, "menu item", "Recent Files")
             check(recent is not None and a11y.find(recent, "menu item", "(Empty)") is not None,
@@ -220,7 +215,7 @@ def main(program):
             try:
                 a11y._xdotool("key", "p")
                 attempt("Alt+P opens Playback with 'Play' focused",
-                        lambda: focus.wait_for("menu item", "Play\tX"))
+                        lambda: focus.wait_for("menu item", "Play"))
             finally:
                 a11y._xdotool("keyup", "alt")
             # One Escape at a time: a key pressed while the popup still holds the keyboard
