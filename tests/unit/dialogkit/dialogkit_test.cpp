@@ -7,6 +7,7 @@
 #include "dialogkit/list_keys.h"
 #include "dialogkit/list_rows.h"
 #include "dialogkit/list_widget.h"
+#include "dialogkit/qt_translation.h"
 #include "dialogkit/text.h"
 #include "platform/localization.h"
 #include "support/qt_application.h"
@@ -14,6 +15,7 @@
 #include <QAccessible>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QKeySequence>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -175,6 +177,25 @@ TEST_F(DialogKit, StandardButtonsUseTheStringTable) {
         EXPECT_EQ(box.button(QMessageBox::Yes)->text(), std::string(language) == "fr" ? "&Oui" : "&Yes");
         EXPECT_EQ(box.button(QMessageBox::No)->text(), std::string(language) == "fr" ? "&Non" : "&No");
     }
+}
+
+// Menus show an item's key in the words of Qt's translation; the texts that name keys (the
+// Playlist Manager's help line) use the same words.
+TEST_F(DialogKit, FrenchTextsNameKeysAsQtsTranslationDoes) {
+    i18n::setLanguage("fr");
+    ASSERT_TRUE(dialogkit::applyQtTranslation());
+    const QString help =
+        dialogkit::qtr("Alt+Up/Down: Move  |  Delete: Remove  |  Enter: Play  |  Ctrl+V: Paste  |  Esc: Close");
+    for (const QKeySequence& key : {QKeySequence(Qt::AltModifier | Qt::Key_Up), QKeySequence(Qt::Key_Down),
+                                   QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Enter),
+                                   QKeySequence(Qt::ControlModifier | Qt::Key_V), QKeySequence(Qt::Key_Escape)}) {
+        const QString name = key.toString(QKeySequence::NativeText);
+        EXPECT_TRUE(help.contains(name)) << name.toStdString() << " in " << help.toStdString();
+    }
+    EXPECT_EQ(QKeySequence(Qt::Key_Space).toString(QKeySequence::NativeText), "Espace") << "Play/Pause shows it";
+    i18n::setLanguage("en");
+    ASSERT_TRUE(dialogkit::applyQtTranslation());
+    EXPECT_EQ(QKeySequence(Qt::Key_Space).toString(QKeySequence::NativeText), "Space");
 }
 
 TEST(DialogText, MnemonicsAreDroppedFromNames) {
