@@ -129,6 +129,22 @@ def wait_for(acc, role, name=None, timeout=DEFAULT_TIMEOUT):
         time.sleep(POLL_SECONDS)
 
 
+def labelled_by(acc):
+    """Names of the objects that label `acc` (AT-SPI's labelled-by relation)."""
+    names = []
+    for relation in acc.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+            names += [_name(relation.getTarget(i)) for i in range(relation.getNTargets())]
+    return names
+
+
+def make_tone(path, seconds):
+    """A stereo 440 Hz tone of `seconds` seconds (the format follows the file name)."""
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                    f"sine=frequency=440:duration={seconds}", "-ac", "2", path],
+                   check=True, timeout=60)
+
+
 def _xdotool(*args):
     return subprocess.run(["xdotool", *args], check=True, capture_output=True, text=True,
                           timeout=XDOTOOL_TIMEOUT).stdout

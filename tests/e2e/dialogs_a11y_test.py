@@ -52,12 +52,6 @@ ENGLISH_QT_TEXTS = {"Look in:", "File name:", "Files of type:", "Save", "Cancel"
 SONGS = ["Third Song", "Second Song", "First Song"]  # newest first
 
 
-def make_tone(path, seconds):
-    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                    f"sine=frequency=440:duration={seconds}", "-ac", "2", path],
-                   check=True, timeout=60)
-
-
 def make_database(path, long_file, other_file):
     """Bookmarks and song titles, in the tables the program creates when they are missing."""
     db = sqlite3.connect(path)
@@ -91,9 +85,9 @@ def main(program, language):
 
     with tempfile.TemporaryDirectory() as tmp:
         files = [os.path.join(tmp, name) for name in ("long.flac", "b.flac", "c.flac", "d.flac")]
-        make_tone(files[0], 45)
+        a11y.make_tone(files[0], 45)
         for f in files[1:]:
-            make_tone(f, 2)
+            a11y.make_tone(f, 2)
         make_database(os.path.join(tmp, "Vireon.db"), files[0], files[1])
         with open(os.path.join(tmp, "Vireon.ini"), "w") as ini:
             ini.write(f"[General]\nLanguage={language}\n")
@@ -129,9 +123,9 @@ def main(program, language):
             step("Shift+Tab to the combo box", ["shift+Tab"])
             combo = a11y.find(app, "combo box")
             check(log.last_focus() == ("combo box", t["current file"]) and combo is not None
-                  and t["show"] in labelled_by(combo),
+                  and t["show"] in a11y.labelled_by(combo),
                   f"the combo box reads {t['show']} {t['current file']} "
-                  f"({log.last_focus()}, labelled by {labelled_by(combo) if combo else None})")
+                  f"({log.last_focus()}, labelled by {a11y.labelled_by(combo) if combo else None})")
             step("Down changes the view", ["Down"])
             check(combo is not None and a11y._name(combo) == t["all bookmarks"]
                   and selected_in(combo) == [t["all bookmarks"]],
@@ -224,14 +218,6 @@ def main(program, language):
         print(f"{len(failures)} check(s) failed", file=sys.stderr)
         return 1
     return 0
-
-
-def labelled_by(acc):
-    names = []
-    for relation in acc.getRelationSet():
-        if relation.getRelationType() == a11y.pyatspi.RELATION_LABELLED_BY:
-            names += [a11y._name(relation.getTarget(i)) for i in range(relation.getNTargets())]
-    return names
 
 
 def selected_in(combo):

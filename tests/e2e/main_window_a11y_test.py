@@ -38,12 +38,6 @@ JUMP_PROMPT = "Enter time (mm:ss or hh:mm:ss):"
 URL_PROMPT = "Enter stream URL (http/https):"
 
 
-def make_tone(path):
-    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                    f"sine=frequency=440:duration={TONE_SECONDS}", "-ac", "2", path],
-                   check=True, timeout=60)
-
-
 def status_labels(app):
     bar = a11y.find(app, "status bar")
     return [a11y._name(label) for label in a11y.find_all(bar, "label")] if bar else []
@@ -58,15 +52,6 @@ def has_state(acc, state):
         return acc.getState().contains(state)
     except Exception:
         return False
-
-
-def labelled_by(acc):
-    """Names of the objects that label `acc` (AT-SPI's labelled-by relation)."""
-    names = []
-    for relation in acc.getRelationSet():
-        if relation.getRelationType() == a11y.pyatspi.RELATION_LABELLED_BY:
-            names += [a11y._name(relation.getTarget(i)) for i in range(relation.getNTargets())]
-    return names
 
 
 class FakeKeys:
@@ -149,7 +134,7 @@ def main(program):
 
     with tempfile.TemporaryDirectory() as tmp:
         tone = os.path.join(tmp, "tone.flac")
-        make_tone(tone)
+        a11y.make_tone(tone, TONE_SECONDS)
         speech_log = os.path.join(tmp, "speech.log")
         env = dict(os.environ, VIREON_PORTABLE_DIR=tmp, VIREON_SPEECH="log:" + speech_log,
                    SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=os.path.join(tmp, "out.raw"))
@@ -249,7 +234,7 @@ def main(program):
                 dialog = a11y.find(app, "dialog", "Jump to Time")
                 edit = a11y.find(dialog, "text") if dialog else None
                 check(edit is not None and a11y._name(edit) == JUMP_PROMPT
-                      and JUMP_PROMPT in labelled_by(edit),
+                      and JUMP_PROMPT in a11y.labelled_by(edit),
                       f"the edit is named and labelled by {JUMP_PROMPT!r}")
                 focus.clear()
                 a11y._xdotool("key", "ctrl+a")

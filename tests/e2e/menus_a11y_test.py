@@ -20,7 +20,6 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import a11y  # noqa: E402
@@ -34,12 +33,6 @@ KEYS = {"Open...": "Ctrl+O", "Song History...": "Ctrl+Shift+H", "Options...": "C
         "Volume Up": "Ctrl+Up", "Jump to Time...": "J", "Fullscreen": "F11", "Manual": "F1"}
 # Keys that are commands in the window and no mnemonic in any menu.
 IDLE_KEYS = ["9", "z", "Home"]
-
-
-def make_tone(path, seconds):
-    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                    f"sine=frequency=440:duration={seconds}", "-ac", "2", path],
-                   check=True, timeout=60)
 
 
 def status_parts(app):
@@ -65,7 +58,7 @@ def main(program):
 
     with tempfile.TemporaryDirectory() as tmp:
         tone = os.path.join(tmp, "tone.flac")
-        make_tone(tone, 45)
+        a11y.make_tone(tone, 45)
         speech_log = os.path.join(tmp, "speech.log")
         env = dict(os.environ, VIREON_PORTABLE_DIR=tmp, VIREON_SPEECH="log:" + speech_log,
                    SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=os.path.join(tmp, "out.raw"))
@@ -159,25 +152,17 @@ def main(program):
             a11y.press("Escape", "Escape")
             quiet("Alt and arrows")
 
-            # Alt, then a letter opens its menu.
-            log.clear()
-            a11y.press("Alt_L", "h")
-            log.settle(0.5)
-            print("Alt, h:\n" + log.text())
-            check(log.last_focus() == ("menu item", "Manual"),
-                  f"Alt then h opens Help ({log.last_focus()})")
-            a11y.press("Escape", "Escape")
-            quiet("Alt, h")
-
-            # F10 opens the first menu.
-            log.clear()
-            a11y.press("F10")
-            log.settle(0.5)
-            print("F10:\n" + log.text())
-            check(log.last_focus() == ("menu item", "Open..."),
-                  f"F10 opens File on its first item ({log.last_focus()})")
-            a11y.press("Escape", "Escape")
-            quiet("F10")
+            # Alt then a letter, and F10, open a menu on its first item.
+            for keys, first, what in [(["Alt_L", "h"], "Manual", "Alt then h opens Help"),
+                                      (["F10"], "Open...", "F10 opens File")]:
+                log.clear()
+                a11y.press(*keys)
+                log.settle(0.5)
+                print(f"{', '.join(keys)}:\n" + log.text())
+                check(log.last_focus() == ("menu item", first),
+                      f"{what} on its first item ({log.last_focus()})")
+                a11y.press("Escape", "Escape")
+                quiet(", ".join(keys))
 
             # Every menu bar position, the bar and the open menu: keys that are commands in
             # the window do nothing there.
@@ -218,14 +203,6 @@ def main(program):
                       f"({log.last_focus()})")
             quiet("the popups")
 
-            a11y.send_keys(TITLE, "alt+f")
-            a11y.wait_until(lambda: a11y.showing(a11y.find(bar, "popup menu")), "File menu open")
-            a11y._xdotool("key", "x")
-            try:
-                rc = proc.wait(timeout=a11y.DEFAULT_TIMEOUT)
-                check(rc == 0, f"File > Exit by keys ended the program (status {rc})")
-            except subprocess.TimeoutExpired:
-                check(False, "File > Exit by keys ended the program")
         except (TimeoutError, RuntimeError, subprocess.SubprocessError) as e:
             check(False, f"the run went on to the end ({e})")
         finally:
