@@ -60,12 +60,18 @@ bool makeTone(const std::string& path) {
 }
 
 // The program as the benchmarks see it: a portable folder under /tmp, the window playing a
-// tone, announcements in a speech log. Made once, on first use.
+// tone, announcements in a speech log. Made once, on first use, and closed by main() once the
+// benchmarks have run (the window's exit sequence, then the application), never by a static
+// destructor at exit, when what they use is being torn down.
 class PlayingWindow {
 public:
     static PlayingWindow& get() {
-        static PlayingWindow instance;
-        return instance;
+        if (!instance_) instance_ = new PlayingWindow;
+        return *instance_;
+    }
+    static void close() {
+        delete instance_;
+        instance_ = nullptr;
     }
     bool ready() const { return window_ != nullptr; }
     shell::MainWindow& window() { return *window_; }
@@ -124,6 +130,7 @@ private:
         if (!engine::isPlaying()) window_.reset();
     }
 
+    static inline PlayingWindow* instance_ = nullptr;
     std::string dir_, speechLog_;
     std::unique_ptr<QApplication> app_;
     std::unique_ptr<shell::MainWindow> window_;
@@ -194,4 +201,11 @@ BENCHMARK(BM_RefreshStatusBarWithRepaint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PlayingWindow::close();
+    return 0;
+}

@@ -2,7 +2,9 @@
 #include "audio/audio.h"
 #include "audio/error_state.h"
 #include "audio/layer.h"
-#include "audio/sync_dispatcher.h"
+
+#include <cstdlib>
+#include <mutex>
 
 namespace audio {
 
@@ -24,7 +26,11 @@ bool init(int device, int rate) {
     if (!l.output.open(device, rate, error)) return fail(error, false);
     l.initialised = true;
     l.device = device;
-    SyncDispatcher::instance().start();
+    // A process that ends without free() still stops the threads, in free()'s order, before
+    // the statics they use are destroyed (those were made before this handler was registered).
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit([] { audio::free(); }); });
+    l.sync.start();
     l.updater.start(rate);
     return ok(true);
 }
@@ -33,8 +39,11 @@ bool free() {
     Layer& l = layer();
     std::vector<Handle> handles;
     {
+        // Not initialised from here on: nothing new is adopted while the threads stop.
         std::lock_guard<std::mutex> g(l.lock);
         if (!l.initialised) return ok(true);
+        l.initialised = false;
+        l.device = -1;
         for (const auto& [handle, channel] : l.channels) handles.push_back(handle);
     }
     l.updater.stop();
@@ -44,12 +53,10 @@ bool free() {
         std::lock_guard<std::mutex> g(l.lock);
         encoders.swap(l.encoders);
         l.encoderChannels.clear();
-        l.initialised = false;
-        l.device = -1;
     }
     encoders.clear();
     l.output.close();
-    SyncDispatcher::instance().stop();
+    l.sync.stop();
     return ok(true);
 }
 

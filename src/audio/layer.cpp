@@ -8,8 +8,9 @@
 namespace audio::detail {
 
 Layer& layer() {
-    static Layer instance;
-    return instance;
+    // Deliberately never destroyed (see layer.h).
+    static Layer* const instance = new Layer;
+    return *instance;
 }
 
 Handle Layer::newHandle() {
@@ -26,8 +27,18 @@ std::shared_ptr<Channel> Layer::find(Handle handle) {
 }
 
 Handle Layer::adopt(std::shared_ptr<Channel> channel) {
+    {
+        // A stream finished after free() (a URL that a worker was still opening) is refused:
+        // its reader thread ends with it here instead of outliving the layer.
+        std::lock_guard<std::mutex> g(lock);
+        if (!initialised) return fail(kErrInit, Handle{0});
+    }
     if (channel->hasPlayback() && !mixer::attach(channel->playback())) return fail(kErrMem, Handle{0});
     std::lock_guard<std::mutex> g(lock);
+    if (!initialised) {
+        channel->release();
+        return fail(kErrInit, Handle{0});
+    }
     channels[channel->handle()] = channel;
     return channel->handle();
 }

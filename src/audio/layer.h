@@ -1,8 +1,18 @@
-// The layer's process-wide state: the handle tables, the output device, the update thread.
+// The layer's process-wide state: the handle tables, the output device and the layer's threads.
+//
+// Every thread of the layer belongs to this one object and lives between init() and free(),
+// which start and stop them in one order: init() opens the output (its silent-device thread),
+// starts the sync thread, then the update thread; free() stops the update thread (no refill,
+// no encoder feed after it), releases the streams (URL readers joined), finishes the encoders
+// (writers joined), closes the output, and stops the sync thread last (a sync procedure may
+// still be running until then). A process that exits without free() (a library's exit() on a
+// lost display, a test) gets free() from an exit handler that init() registers, and the object
+// itself is never destroyed, so no destructor can find a thread still running.
 #pragma once
 
 #include "audio/channel.h"
 #include "audio/output_device.h"
+#include "audio/sync_dispatcher.h"
 #include "audio/update_thread.h"
 
 #include <memory>
@@ -26,6 +36,7 @@ struct Layer {
     int device = -1;
     int rate = 44100;
     OutputDevice output;
+    SyncDispatcher sync;
     UpdateThread updater;
 
     Handle newHandle();

@@ -18,9 +18,12 @@ void SDLCALL deviceCallback(void*, Uint8* stream, int length) {
 }
 
 // SDL's audio subsystem starts on the first need (the device list or init()) and stops at
-// free().
+// free(). SDL would install SIGINT/SIGTERM handlers of its own that only queue an event nobody
+// reads, swallowing the signals the program closes on: a library layer leaves the process's
+// signals to the program.
 bool ensureSdlAudio() {
     if (SDL_WasInit(SDL_INIT_AUDIO)) return true;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
     logger::logFormat("AUDIO", "SDL audio unavailable: %s", SDL_GetError());
     return false;

@@ -1,5 +1,7 @@
 #include "audio/sync_dispatcher.h"
 
+#include "audio/layer.h"
+
 #include <algorithm>
 
 namespace audio::detail {
@@ -56,14 +58,10 @@ void SyncList::queueWhere(Handle channel, const std::function<bool(const Entry&)
         }
     }
     // The list lives as long as its channel; the dispatcher checks it still holds the sync.
-    for (const Entry& e : due)
-        SyncDispatcher::instance().post(e.handle, channel, e.proc, weak_from_this(), e.once);
+    for (const Entry& e : due) layer().sync.post(e.handle, channel, e.proc, weak_from_this(), e.once);
 }
 
-SyncDispatcher& SyncDispatcher::instance() {
-    static SyncDispatcher dispatcher;
-    return dispatcher;
-}
+SyncDispatcher::~SyncDispatcher() { stop(); }
 
 void SyncDispatcher::start() {
     std::lock_guard<std::mutex> g(lock_);

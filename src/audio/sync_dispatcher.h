@@ -41,14 +41,19 @@ private:
     friend class SyncDispatcher;
 };
 
+// The thread that makes the sync calls: one per layer, started by init() and stopped by free()
+// (see Layer). The destructor stops it too, so no path can leave a joinable thread behind.
 class SyncDispatcher {
 public:
+    SyncDispatcher() = default;
+    SyncDispatcher(const SyncDispatcher&) = delete;
+    SyncDispatcher& operator=(const SyncDispatcher&) = delete;
+    ~SyncDispatcher();
+
     void start();
     void stop();  // drops what is still queued
     void post(Handle sync, Handle channel, std::shared_ptr<SyncProc> proc, std::weak_ptr<SyncList> owner,
               bool once);
-
-    static SyncDispatcher& instance();
 
 private:
     struct Call {

@@ -37,7 +37,10 @@ void UpdateThread::stop() {
         running_ = false;
     }
     wake_.notify_all();
-    thread_.join();
+    // A sync or stream procedure never runs on another thread's stop, but exit() may be
+    // called on this one.
+    if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
+    else thread_.join();
 }
 
 void UpdateThread::kick() {

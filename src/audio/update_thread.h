@@ -11,6 +11,11 @@ namespace audio::detail {
 
 class UpdateThread {
 public:
+    UpdateThread() = default;
+    UpdateThread(const UpdateThread&) = delete;
+    UpdateThread& operator=(const UpdateThread&) = delete;
+    ~UpdateThread() { stop(); }
+
     void start(int deviceRate);
     void stop();
     void kick();  // refill now (a stream started or was moved)

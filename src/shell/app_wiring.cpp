@@ -17,6 +17,7 @@
 #include "shell/track_facts.h"
 #include "tempo/tempo_processor.h"
 #include "shell/busy_wait.h"
+#include "shell/lifecycle.h"
 #include "shell/main_window.h"
 #include "shell/qt_text.h"
 #include "shell/status_refresh.h"
@@ -39,6 +40,11 @@ QMessageBox::Icon qtIcon(ui::Icon icon) {
 }
 
 void showMessageBox(const std::string& text, ui::Icon icon, const std::string& caption) {
+    // Closing on a signal: nothing may hold the program open any more.
+    if (exitRequested()) {
+        logger::log("APP", "Not shown while closing: " + text);
+        return;
+    }
     dialogkit::showMessage(mainWindow(), qtIcon(icon), qs(caption), qs(text));
 }
 
@@ -81,7 +87,7 @@ void installUiHooks() {
     engine::EngineHooks& h = engine::hooks();
     h.refreshStatusBar = refreshStatusBar;
     h.refreshWindowTitle = refreshWindowTitle;
-    h.saveSettings = [] { storage::saveSettings(); };
+    h.saveSettings = saveSettingsOrSay;
     h.setShuffleCheck = [](bool on) {
         if (MainWindow* w = mainWindow()) w->setShuffleChecked(on);
     };
@@ -98,7 +104,10 @@ void installUiHooks() {
     h.removeEffectChain = [](audio::Handle output) { effects::removeEffectChain(output); };
     h.volumeChanged = [](float volume, bool muted) { effects::volumeStateChanged(volume, muted); };
     h.announceTrack = announceTrack;
-    h.waitForWork = waitForWork;
+    h.waitForWork = [](std::function<void()> work, std::function<void()> abandoned) {
+        // Closing on a signal: nothing new is waited for (the work is not started).
+        return !exitRequested() && waitForWork(std::move(work), std::move(abandoned));
+    };
     h.currentItemChanged = [] { ui::postToMainWindow(ui::kMsgCurrentItemChanged, 0, 0); };
     setTitleReader([] {
         const TitleText t = currentTitle();
@@ -120,5 +129,23 @@ void reportDatabaseUnavailable() {
     ui::messageBox(text, ui::Icon::kWarning);
 }
 void closeDatabase() { db::CloseDatabase(); }
+
+void reportSettingsUnusable() {
+    const std::string text = i18n::tr(
+        "Your settings could not be read. The default settings are used, and the settings file is left as it is until the next start.");
+    speech::speak(text, true);
+    ui::messageBox(text, ui::Icon::kWarning);
+}
+
+bool saveSettingsOrSay() {
+    static bool told = false;
+    if (storage::saveSettings()) return true;
+    // A file refused since start has been reported then; anything else is said once.
+    if (!told && storage::unusableSettingsReason().empty()) {
+        told = true;
+        speech::speak(i18n::tr("The settings could not be saved."), false);
+    }
+    return false;
+}
 
 }  // namespace shell

@@ -13,5 +13,11 @@ bool openDatabase();
 // user is told once, spoken and shown.
 void reportDatabaseUnavailable();
 void closeDatabase();
+// A settings file that exists but could not be read at start is never written in the session
+// (storage keeps it so): the user is told once, spoken and shown.
+void reportSettingsUnusable();
+// Saves the settings; a save that fails while the program runs is said once per session (the
+// reason is in the log).
+bool saveSettingsOrSay();
 
 }  // namespace shell

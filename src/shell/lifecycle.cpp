@@ -19,6 +19,7 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_file.h"
 #include "shell/app_wiring.h"
+#include "shell/busy_wait.h"
 #include "shell/dialogs.h"
 #include "shell/main_window.h"
 #include "shell/qt_text.h"
@@ -29,11 +30,14 @@
 #include "storage/settings.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
+#include <QThread>
 #include <QTimer>
 
 #include <chrono>
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 
 namespace shell {
@@ -45,6 +49,13 @@ struct ShellState {
     std::uint32_t startTick = 0;
     playlist::Items pendingOpen;
     std::vector<std::string> missingArguments;  // named on the command line, not found
+    // The position of a restored item that has not opened (yet): an exit before it plays keeps
+    // it instead of writing 0 over the user's place in an audiobook.
+    int restoreIndex = -1;
+    double restorePosition = 0.0;
+    bool exitRequested = false;   // a signal asked the program to close
+    bool mainLoopRunning = false; // the event loop of runApplication runs
+    bool exitDone = false;        // the destruction sequence has run
 } state;
 
 std::uint32_t tickNow() {
@@ -108,6 +119,7 @@ bool onMainWindowCreate(MainWindow& window) {
     for (const std::string& name : state.missingArguments) speech::speak(i18n::tr("File not found: ") + name);
     state.missingArguments.clear();
     if (!databaseOpen) QTimer::singleShot(0, &window, reportDatabaseUnavailable);
+    if (!storage::unusableSettingsReason().empty()) QTimer::singleShot(0, &window, reportSettingsUnusable);
     window.setShuffleChecked(storage::settings().playback.shuffle);
     window.translateMenus();
     window.startTimer(kTimerStatus, 250);
@@ -128,8 +140,64 @@ void restorePlaybackState() {
     playlist::Playlist& q = playlist::queue();
     q.replaceItems(saved->items);
     q.currentIndex = saved->currentIndex;
-    if (engine::openMedia(q.items[q.currentIndex]) != engine::OpenResult::kOpened || engine::engine().isLive) return;
+    state.restoreIndex = q.currentIndex;
+    state.restorePosition = saved->position;
+    const bool opened = engine::openMedia(q.items[q.currentIndex]) == engine::OpenResult::kOpened;
+    if (opened) state.restoreIndex = -1;
+    if (!opened || engine::engine().isLive) return;
     if (saved->position > 0) engine::seekTo(saved->position);
+}
+
+// The destruction sequence; `withDisplay` is false when the display is gone (nothing is asked
+// of it). Runs once, whichever way the program ends.
+void runExitSequence(bool withDisplay) {
+    if (state.exitDone) return;
+    state.exitDone = true;
+    state.pendingOpen.clear();
+    MainWindow* w = mainWindow();
+    if (w) {
+        for (int id : {kTimerStatus, kTimerScheduler, kTimerSchedulerEnd}) w->stopTimer(id);
+        if (withDisplay) w->removeTrayIcon();
+    }
+    engine::PlaybackEngine& e = engine::engine();
+    const playlist::Playlist& q = playlist::queue();
+    double position = engine::currentPosition();
+    if (e.outputStream != 0 && q.validIndex(q.currentIndex)) engine::callHook(engine::hooks().saveResumePosition);
+    else if (state.restoreIndex >= 0 && state.restoreIndex == q.currentIndex) position = state.restorePosition;
+    storage::savePlaybackState(q.items, q.currentIndex, position);
+    if (!storage::saveSettings()) logger::log("APP", "The settings were not saved at exit");
+    closeDatabase();
+    logger::stop();
+    // The program's threads stop here, in this order: the audio layer's (update, URL readers,
+    // encoder writers, output, syncs), then the speech connection's.
+    engine::shutdownAudioEngine();
+    speech::shutdownSpeech();
+}
+
+void closeOnceUnwound() {
+    const bool unwound = unwindNestedLoops();
+    // During start-up runApplication closes the window once startMainWindow has returned.
+    if (!state.mainLoopRunning) return;
+    MainWindow* w = mainWindow();
+    if (!unwound || !w) {
+        QTimer::singleShot(10, QCoreApplication::instance(), closeOnceUnwound);
+        return;
+    }
+    w->close();
+}
+
+// exit() called by a library (Qt's X11 connection, lost with its display, ends the process
+// this way): the session is saved as File > Exit saves it. Statics this reads were all made
+// during start-up, before the hook was registered, so they are still alive here.
+void exitSequenceAtExit() {
+    if (state.exitDone) return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        logger::log("APP", "exit() called off the UI thread: the session is not saved");
+        return;
+    }
+    logger::log("APP", "The program is ending without its window (display lost?): saving the session");
+    runExitSequence(false);
 }
 
 }  // namespace
@@ -187,25 +255,27 @@ void flushPendingOpen() {
     }
 }
 
-void onMainWindowDestroy() {
-    state.pendingOpen.clear();
-    MainWindow* w = mainWindow();
-    if (w) {
-        for (int id : {kTimerStatus, kTimerScheduler, kTimerSchedulerEnd}) w->stopTimer(id);
-        w->removeTrayIcon();
-    }
-    engine::PlaybackEngine& e = engine::engine();
-    const playlist::Playlist& q = playlist::queue();
-    if (e.outputStream != 0 && q.validIndex(q.currentIndex)) engine::callHook(engine::hooks().saveResumePosition);
-    storage::savePlaybackState(q.items, q.currentIndex, engine::currentPosition());
-    storage::saveSettings();
-    closeDatabase();
-    logger::stop();
-    engine::shutdownAudioEngine();
-    speech::shutdownSpeech();
+bool unwindNestedLoops() {
+    if (waitingForWork()) cancelWork();
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible() && dialog->isModal()) dialog->reject();
+    return !waitingForWork() && !QApplication::activeModalWidget() && QThread::currentThread()->loopLevel() <= 1;
 }
 
+void onMainWindowDestroy() { runExitSequence(true); }
+
+void requestExit() {
+    if (state.exitDone) return;
+    logger::log("APP", "Closing on a signal");
+    state.exitRequested = true;
+    closeOnceUnwound();
+}
+
+bool exitRequested() { return state.exitRequested; }
+
 std::unique_ptr<MainWindow> startMainWindow(const std::vector<std::string>& args) {
+    state = ShellState {};
     storage::loadSettings();
     auto& language = storage::settings().general.language;
     if (language.empty()) language = i18n::defaultLanguage();
@@ -218,6 +288,7 @@ std::unique_ptr<MainWindow> startMainWindow(const std::vector<std::string>& args
 
     auto window = std::make_unique<MainWindow>();
     if (!onMainWindowCreate(*window)) {
+        state.exitDone = true;
         dialogkit::showMessage(nullptr, QMessageBox::Critical, "Vireon", qtr("Failed to create window."));
         return nullptr;
     }
@@ -227,8 +298,10 @@ std::unique_ptr<MainWindow> startMainWindow(const std::vector<std::string>& args
 }
 
 int runApplication(int argc, char** argv) {
+    installShutdownSignals();
     logger::start();
     QApplication app(argc, argv);
+    watchShutdownSignals(requestExit);
     // Numbers in files, settings and typed times always use a '.' whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName("Vireon");
@@ -257,8 +330,16 @@ int runApplication(int argc, char** argv) {
         logger::stop();
         return 1;
     }
-    installShutdownSignals(*window);
-    return app.exec();
+    std::atexit(exitSequenceAtExit);
+    if (state.exitRequested) {
+        // A signal came during start-up; what it interrupted has returned.
+        window->close();
+        return 0;
+    }
+    state.mainLoopRunning = true;
+    const int code = app.exec();
+    state.mainLoopRunning = false;
+    return code;
 }
 
 }  // namespace shell

@@ -25,8 +25,22 @@ void flushPendingOpen();
 // Shows the window (also out of the tray), brings it forward and restores it when minimized.
 void restoreMainWindow();
 
-// The destruction sequence: saves and shuts everything down. Runs once, when the window closes.
+// The destruction sequence: saves and shuts everything down. Runs once, whichever way the
+// program ends: the window closing (File > Exit, Alt+F4, the tray, a signal), or exit() called
+// by a library while the window is up (Qt does so when the X display is lost; the display is
+// then left alone).
 void onMainWindowDestroy();
+
+// A signal asked the program to close: waits and modal windows are ended, message boxes are
+// no longer shown, and the window closes (so the destruction sequence runs) once the code they
+// interrupted has returned to the main loop; during start-up, as soon as start-up has ended.
+void requestExit();
+bool exitRequested();
+
+// Ends what holds the UI thread in a nested event loop (a wait for work, a modal dialog or
+// message box, a popup menu). True once none is left, so the window may close from the main
+// loop without the code under a nested loop resuming on a program that has shut down.
+bool unwindNestedLoops();
 
 // Arguments that name existing paths, in order, relative ones made absolute; a playlist file
 // contributes its entries. Arguments that name nothing go to `missing` when given.

@@ -317,11 +317,11 @@ void MainWindow::keyPressEvent(QKeyEvent* e) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
-    if (waitingForWork()) {
-        // Stop the wait first; the close comes back once the waiting code has returned.
-        cancelWork();
+    if (!closing_ && !unwindNestedLoops()) {
+        // A wait or a modal window is ended first; the close comes back once the code that
+        // opened it has returned.
         e->ignore();
-        QTimer::singleShot(0, this, &QWidget::close);
+        QTimer::singleShot(10, this, &QWidget::close);
         return;
     }
     if (!closing_) {

@@ -14,6 +14,7 @@ OpenResult lastOpen;
 Clock clock = nullptr;
 
 constexpr const char* kJournalMode = "PRAGMA journal_mode=WAL;";
+constexpr const char* kQuickCheck = "PRAGMA quick_check;";
 constexpr const char* kSynchronousNormal = "PRAGMA synchronous=NORMAL;";
 
 constexpr const char* kCreateFilePositions =
@@ -101,6 +102,15 @@ bool OpenDatabaseAt(const std::string& path) {
     if (sqlite3_db_readonly(h, "main") == 1) return fail(h, OpenStatus::kReadOnly, "the file can only be opened for reading");
 
     sqlite3_busy_timeout(h, kBusyTimeoutMs);
+
+    // A damaged page would be read as if it were data (positions and bookmarks quietly lost)
+    // and written over by the next save. The quick check reads every page without writing
+    // (milliseconds for a file this size), so a damaged file is refused before anything,
+    // the journal mode included, touches it.
+    std::string check;
+    rc = sqlite3_exec(h, kQuickCheck, rememberFirstColumn, &check, nullptr);
+    if (rc != SQLITE_OK) return fail(h, rc);
+    if (check != "ok") return fail(h, OpenStatus::kNotADatabase, ("integrity check: " + check).c_str());
 
     // The journal mode may fail harmlessly (a file system without shared memory), except when
     // the file is held locked by another process or is no database: the table creation would

@@ -5,15 +5,16 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <iterator>
 #include <limits>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -111,12 +112,11 @@ bool writeAll(int fd, const std::string& data) {
     return true;
 }
 
-std::string temporaryName(const fs::path& target) {
-    static std::atomic<unsigned> counter{0};
-    return (target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                                    std::to_string(counter.fetch_add(1))))
-        .string();
-}
+// The prefix of every temporary that a save of `target` makes.
+std::string temporaryPrefix(const fs::path& target) { return "." + target.filename().string() + ".tmp-"; }
+
+// Text for the log: what failed and the system's reason.
+std::string failure(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
 
 }  // namespace
 
@@ -149,15 +149,27 @@ IniFile IniFile::parse(std::string_view text) {
     return f;
 }
 
-IniFile IniFile::load(const std::string& path, LoadStatus* status) {
+IniFile IniFile::load(const std::string& path, LoadStatus* status, std::string* reason) {
     std::string data;
+    errno = 0;
     const files::Status read = files::readWholeFile(path, kMaxFileBytes, data);
+    const int error = errno;
     LoadStatus result = LoadStatus::Ok;
-    if (read == files::Status::kMissing) result = LoadStatus::Missing;
-    else if (read != files::Status::kOk) result = LoadStatus::Unreadable;
+    std::string why;
+    if (read == files::Status::kMissing) {
+        result = LoadStatus::Missing;
+    } else if (read != files::Status::kOk) {
+        result = LoadStatus::Unreadable;
+        why = files::describe(read);
+        if (read == files::Status::kUnreadable && error != 0) why += std::string(": ") + std::strerror(error);
+    } else if (data.find('\0') != std::string::npos) {
+        result = LoadStatus::NotText;
+        why = "holds NUL bytes (UTF-16 or damaged), not INI text";
+    }
     if (read == files::Status::kNotRegular || read == files::Status::kTooLarge)
         logger::log("SETTINGS", "Not reading " + path + ": " + files::describe(read));
     if (status) *status = result;
+    if (reason) *reason = std::move(why);
     return parse(result == LoadStatus::Ok ? std::string_view(data) : std::string_view());
 }
 
@@ -170,28 +182,40 @@ std::string IniFile::serialize() const {
     return out;
 }
 
-bool IniFile::save(const std::string& path) const {
+bool IniFile::save(const std::string& path, std::string* reason) const {
+    auto fail = [&](std::string why) {
+        if (reason) *reason = std::move(why);
+        return false;
+    };
     std::error_code ec;
     fs::path target(path);
     if (fs::is_symlink(target, ec)) {
         target = fs::weakly_canonical(target, ec);
-        if (ec) return false;
+        if (ec) return fail("cannot follow the link: " + ec.message());
     }
-    const std::string tmp = temporaryName(target);
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    std::string tmp = (target.parent_path() / (temporaryPrefix(target) + "XXXXXX")).string();
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) return fail(failure("cannot create a temporary file", errno));
+    // Held until the file is renamed or removed: removeStaleTemporaries() leaves it alone.
+    ::flock(fd, LOCK_EX);
+    std::string why;
     struct stat old {};
-    bool ok = true;
     if (::stat(target.c_str(), &old) == 0) {
-        if (S_ISDIR(old.st_mode)) ok = false;
+        if (S_ISDIR(old.st_mode)) why = "the settings path is a folder";
         else ::fchmod(fd, old.st_mode & 07777);
+    } else {
+        // A new file gets the usual mode for the user's umask, not mkstemp's 0600.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
     }
-    ok = ok && writeAll(fd, serialize()) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
-    if (!ok) {
+    if (why.empty() && !writeAll(fd, serialize())) why = failure("cannot write", errno);
+    if (why.empty() && ::fsync(fd) != 0) why = failure("cannot flush to disk", errno);
+    if (::close(fd) != 0 && why.empty()) why = failure("cannot close", errno);
+    if (why.empty() && ::rename(tmp.c_str(), target.c_str()) != 0) why = failure("cannot replace the file", errno);
+    if (!why.empty()) {
         ::unlink(tmp.c_str());
-        return false;
+        return fail(why);
     }
     // Make the rename itself durable; the new file is in place either way.
     const std::string dir = target.parent_path().empty() ? "." : target.parent_path().string();
@@ -201,6 +225,28 @@ bool IniFile::save(const std::string& path) const {
         ::close(dfd);
     }
     return true;
+}
+
+int IniFile::removeStaleTemporaries(const std::string& path) {
+    std::error_code ec;
+    fs::path target(path);
+    if (fs::is_symlink(target, ec)) target = fs::weakly_canonical(target, ec);
+    const std::string prefix = temporaryPrefix(target);
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    int removed = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st {};
+        // A save in progress holds its lock; a killed one's lock went with its process.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::unlink(it->path().c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 IniFile::Section* IniFile::findSection(std::string_view name) {

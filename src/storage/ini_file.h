@@ -15,7 +15,10 @@
 //
 // save() replaces the file atomically: it writes a temporary file in the same folder, flushes
 // it to disk and renames it over the old one, so a crash, a full disk or an unwritable folder
-// leaves the old file as it was and only makes save() return false.
+// leaves the old file as it was and only makes save() return false. The temporary's name is
+// made unique by mkstemp (".<name>.tmp-XXXXXX") and the file is locked while it is written,
+// so a temporary left by a killed save can never block a later one and is recognised as
+// stale by removeStaleTemporaries().
 #pragma once
 
 #include <cstddef>
@@ -29,7 +32,7 @@ namespace storage {
 
 class IniFile {
 public:
-    enum class LoadStatus { Ok, Missing, Unreadable };
+    enum class LoadStatus { Ok, Missing, Unreadable, NotText };
 
     // The largest file load() reads. Settings files stay far below it (the saved queue is
     // kept under half of it); a larger file is refused whole, never cut.
@@ -38,14 +41,21 @@ public:
     // Reads `path`. A file that does not exist gives an empty document and Missing; one that
     // exists but cannot be read (a folder, a FIFO or device, no permission, larger than
     // kMaxFileBytes, an I/O error) gives an empty document and Unreadable, and is never
-    // blocked on.
-    static IniFile load(const std::string& path, LoadStatus* status = nullptr);
+    // blocked on; one holding NUL bytes is no text INI file (UTF-16, as some Windows editors
+    // save, or a damaged file) and gives an empty document and NotText. `reason` receives a
+    // short English explanation for the log when the file exists but cannot be used.
+    static IniFile load(const std::string& path, LoadStatus* status = nullptr, std::string* reason = nullptr);
     static IniFile parse(std::string_view text);
 
     std::string serialize() const;
-    // Atomic whole-file write (see above). Returns false when anything failed; the old file is
-    // then untouched. A symbolic link at `path` is followed and its target replaced.
-    bool save(const std::string& path) const;
+    // Atomic whole-file write (see above). Returns false when anything failed, with a short
+    // English explanation in `reason`; the old file is then untouched. A symbolic link at
+    // `path` is followed and its target replaced.
+    bool save(const std::string& path, std::string* reason = nullptr) const;
+    // Removes the temporaries that saves of `path` left behind when they were killed (also
+    // those of older builds, named ".<name>.tmp-<pid>-<n>"); one a running save still holds
+    // is kept. Returns how many were removed.
+    static int removeStaleTemporaries(const std::string& path);
 
     // The value as the profile functions read it (trimmed, quotes removed); nullopt when the
     // section or key is missing.

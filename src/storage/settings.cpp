@@ -36,6 +36,10 @@ std::mutex fileLock;
 
 Settings record;
 bool effectHalfLoaded = false;
+// Why the file, which exists, could not be used at start; empty when it could. The file is
+// then neither read again nor written for the rest of the session: the user's values are in
+// it, and defaults written over them would lose them for good.
+std::string unusableReason;
 // What the Secret Service holds for the API key: nullopt when unknown (not asked, or a plain
 // key from the file not yet moved there).
 std::optional<std::string> apiKeyInKeyring;
@@ -403,15 +407,20 @@ void writeSettings(const Settings& s, IniFile& f, bool withEffectHalf) {
 bool editSettingsFile(const std::function<void(IniFile&)>& edit) {
     std::lock_guard<std::mutex> g(fileLock);
     const std::string path = settingsPath();
+    if (!unusableReason.empty()) {
+        logger::log("SETTINGS", "Not writing " + path + ": it could not be read at start (" + unusableReason + ")");
+        return false;
+    }
     IniFile::LoadStatus status;
-    IniFile f = IniFile::load(path, &status);
-    if (status == IniFile::LoadStatus::Unreadable) {
-        logger::log("SETTINGS", "Not writing " + path + ": the existing file cannot be read");
+    std::string why;
+    IniFile f = IniFile::load(path, &status, &why);
+    if (status == IniFile::LoadStatus::Unreadable || status == IniFile::LoadStatus::NotText) {
+        logger::log("SETTINGS", "Not writing " + path + ": the existing file cannot be read (" + why + ")");
         return false;
     }
     edit(f);
-    if (f.save(path)) return true;
-    logger::log("SETTINGS", "Could not write " + path);
+    if (f.save(path, &why)) return true;
+    logger::log("SETTINGS", "Could not write " + path + " (" + why + ")");
     return false;
 }
 
@@ -420,7 +429,17 @@ void loadSettings() {
     record = Settings{};
     effectHalfLoaded = false;
     record.filePath = locateSettingsFile();
-    const IniFile f = IniFile::load(record.filePath);
+    if (const int stale = IniFile::removeStaleTemporaries(record.filePath))
+        logger::log("SETTINGS", "Removed " + std::to_string(stale) + " temporary file(s) left by an interrupted save");
+    IniFile::LoadStatus status;
+    std::string why;
+    const IniFile f = IniFile::load(record.filePath, &status, &why);
+    unusableReason.clear();
+    if (status == IniFile::LoadStatus::Unreadable || status == IniFile::LoadStatus::NotText) {
+        unusableReason = why;
+        logger::log("SETTINGS", record.filePath + " " + why +
+                                    ": using the defaults; the file will not be written in this session");
+    }
     readSettings(f, record);
 
     // A plain key in the file (hand-written, or from before keys were kept in the keyring)
@@ -443,7 +462,7 @@ const std::string& youTubeApiKey() {
 
 void loadEffectSettings() {
     std::lock_guard<std::mutex> g(fileLock);
-    readEffectSettings(IniFile::load(settingsPath()), record);
+    readEffectSettings(unusableReason.empty() ? IniFile::load(settingsPath()) : IniFile{}, record);
     effectHalfLoaded = true;
 }
 
@@ -506,7 +525,7 @@ bool savePlaybackState(const std::vector<std::string>& items, int currentIndex, 
 }
 
 std::optional<SavedPlayback> restorePlaybackState() {
-    if (!record.playback.rememberState) return std::nullopt;
+    if (!record.playback.rememberState || !unusableReason.empty()) return std::nullopt;
     IniFile f;
     {
         std::lock_guard<std::mutex> g(fileLock);
@@ -538,10 +557,13 @@ std::optional<SavedPlayback> restorePlaybackState() {
     return saved;
 }
 
+const std::string& unusableSettingsReason() { return unusableReason; }
+
 void resetSettingsForTests() {
     std::lock_guard<std::mutex> g(fileLock);
     record = Settings{};
     effectHalfLoaded = false;
+    unusableReason.clear();
     apiKeyInKeyring.reset();
     apiKeyLookedUp = false;
     secrets::resetForTests();

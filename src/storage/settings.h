@@ -282,23 +282,28 @@ void readSettings(const IniFile& file, Settings& s);
 void readEffectSettings(const IniFile& file, Settings& s);
 void writeSettings(const Settings& s, IniFile& file, bool withEffectHalf);
 
-// Start-up: locates the file and reads it into settings() (all defaults when it is missing or
-// unreadable), then fetches the API key from the Secret Service when the file holds none.
+// Start-up: locates the file, removes the temporaries that killed saves left beside it, and
+// reads it into settings() (all defaults when it is missing or cannot be used). A file that
+// exists but cannot be read or is no INI text is never read again nor written in this
+// session (unusableSettingsReason() says why; every save is refused).
 void loadSettings();
+// Why the settings file found at start cannot be used (for the log); empty when it can.
+const std::string& unusableSettingsReason();
 // The YouTube API key in use: the plain one from the file, else the Secret Service's (asked
 // on the first call of the session, so start-up never waits on the keyring).
 const std::string& youTubeApiKey();
 
 // Window creation: reads [DSPEffects], [DSPParams] and [RecentFiles] into settings().
 void loadEffectSettings();
-// Writes the whole record (see above). Returns false when the file could not be written; the
-// old file is then unchanged. Callers may ignore the result (a failed save is not reported).
+// Writes the whole record (see above). Returns false when the file could not be written (the
+// reason is logged); the old file is then unchanged.
 bool saveSettings();
 
 // Read-modify-write of the settings file under the process-wide file lock: the file is read,
 // `edit` changes the document, and the result is written atomically. Refuses (returns false
 // without calling `edit`) when the file exists but cannot be read, so nothing unreadable is
-// ever replaced. Uses settings().filePath, or locateSettingsFile() before loadSettings().
+// ever replaced; refuses as well for the whole session after a start whose file could not be
+// used. Uses settings().filePath, or locateSettingsFile() before loadSettings().
 bool editSettingsFile(const std::function<void(IniFile&)>& edit);
 
 // The queue and playback state. `items` and `currentIndex` are the play queue's, `position`

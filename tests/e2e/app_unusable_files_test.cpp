@@ -5,6 +5,7 @@
 
 #include "engine/playback_engine.h"
 #include "engine/transport.h"
+#include "platform/logger.h"
 #include "platform/paths.h"
 #include "storage/database.h"
 #include "storage/ini_file.h"
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 
 namespace apptest {
@@ -119,6 +121,36 @@ TEST_F(AppUnusableFiles, DatabaseThatIsNoDatabaseIsLeftAsItWas) {
     const auto names = listing(dir.path());
     for (const char* extra : {"Vireon.db-wal", "Vireon.db-shm", "Vireon.db-journal"})
         EXPECT_EQ(names.count(extra), 0u) << extra;
+}
+
+// Random bytes over a few pages in the middle of a database full of the user's positions
+// and bookmarks: found at open, told once, and the file is never written.
+TEST_F(AppUnusableFiles, DamagedDatabaseIsFoundAtOpenAndLeftAsItWas) {
+    const std::string file = dir.file("Vireon.db");
+    ASSERT_TRUE(db::OpenDatabaseAt(file));
+    for (int i = 0; i < 2000; ++i) {
+        db::SavePosition("/music/book " + std::to_string(i) + ".mp3", 60.0 + i);
+        db::AddBookmark("/music/book " + std::to_string(i) + ".mp3", i);
+    }
+    db::CloseDatabase();
+    std::string bytes = readFile(file);
+    constexpr std::size_t kPage = 4096;
+    ASSERT_GE(bytes.size(), 20 * kPage);
+    std::mt19937 random(3);
+    const std::size_t page = bytes.size() / kPage / 2;
+    for (std::size_t i = page * kPage; i < (page + 3) * kPage; ++i) bytes[i] = static_cast<char>(random());
+    dir.write("Vireon.db", bytes);
+    writeSettings(kSettings);
+    const std::string log = dir.file("test.log");
+    logger::startAt(log);  // the window's exit sequence stops it
+
+    playWithoutDatabase(makeSine("tone.flac", 440, 20));
+    EXPECT_EQ(readFile(file), bytes);
+    const auto names = listing(dir.path());
+    for (const char* extra : {"Vireon.db-wal", "Vireon.db-shm", "Vireon.db-journal"})
+        EXPECT_EQ(names.count(extra), 0u) << extra;
+    const std::string logged = readFile(log);
+    EXPECT_NE(logged.find("integrity check"), std::string::npos) << "the log says why:\n" << logged;
 }
 
 TEST_F(AppUnusableFiles, ReadOnlyDatabaseIsLeftAsItWas) {

@@ -59,9 +59,10 @@ def make_tone(path, frequency, seconds, extra_args=()):
 class Launch:
     """One started vireon process with its own audio capture and speech log."""
 
-    def __init__(self, profile, name, args, program=None, env_changes=None):
+    def __init__(self, profile, name, args, program=None, env_changes=None, **popen):
         """`program` replaces the program under test; `env_changes` adds to or overrides its
-        environment, a value of None removing the variable."""
+        environment, a value of None removing the variable; `popen` goes to subprocess.Popen
+        (user, preexec_fn)."""
         self.profile = profile
         self.name = name
         self.speech_path = os.path.join(profile.root, name + ".speech.txt")
@@ -84,7 +85,7 @@ class Launch:
                 env[key] = value
         with open(self.stderr_path, "wb") as err:
             self.process = subprocess.Popen([program or PROGRAM, *args], env=env, cwd=profile.root,
-                                            stdin=subprocess.DEVNULL, stdout=err, stderr=err)
+                                            stdin=subprocess.DEVNULL, stdout=err, stderr=err, **popen)
 
     # --- what it said -------------------------------------------------------------------------
 
@@ -192,10 +193,10 @@ class Profile:
     def path(self, name):
         return os.path.join(self.root, name)
 
-    def launch(self, *args, name=None, program=None, env=None):
+    def launch(self, *args, name=None, program=None, env=None, **popen):
         self._count += 1
         launch = Launch(self, name or "launch%d" % self._count, [str(a) for a in args],
-                        program=program, env_changes=env)
+                        program=program, env_changes=env, **popen)
         self.test.addCleanup(launch.kill)
         return launch
 

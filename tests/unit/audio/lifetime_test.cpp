@@ -8,6 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -104,6 +109,32 @@ TEST_F(LifetimeTest, SyncQueuedBeforeItsStreamIsFreedIsNotCalled) {
     ASSERT_EQ(audio::channelGetData(marker, buffer, 1024), -1);
     ASSERT_TRUE(last.wait());
     EXPECT_EQ(ended.count(), 0);
+}
+
+// A process that ends without free() (a library calling exit(), a program that forgets) while
+// the layer's threads run: a sync thread, an update thread refilling a playing stream, an
+// encoder's writer. It must end normally, not abort on a thread still running in a static.
+TEST(LayerExit, ExitWithoutFreeEndsTheProcessNormally) {
+    testsupport::TempDir dir;
+    const std::string recording = dir.file("rec.wav");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (!audio::init(0, 44100)) _exit(10);
+        const audio::Handle h = audio::streamCreateUser(44100, 2, 0, [](float* buffer, int frames) {
+            std::fill(buffer, buffer + frames * 2, 0.1f);
+            return frames;
+        });
+        if (h == 0 || !audio::channelPlay(h, false)) _exit(11);
+        if (audio::channelSetSync(h, audio::kSyncEnd, [](audio::Handle, audio::Handle) {}) == 0) _exit(12);
+        if (audio::encodeStart(h, recording, audio::EncoderOptions {}) == 0) _exit(13);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), 0) << "10+: the layer could not be set up";
 }
 
 }  // namespace

@@ -4,19 +4,21 @@
 #include "platform/paths.h"
 #include "storage/database.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
+#include <chrono>
 #include <map>
+#include <random>
 #include <set>
+#include <thread>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
+using testsupport::asUnprivileged;
 using testsupport::readFile;
 using testsupport::TempDir;
 
@@ -148,20 +150,6 @@ TEST(DatabaseOpen, FilesThatAreNotDatabasesAreLeftUntouched) {
     }
 }
 
-// Runs `body` as an unprivileged user when the tests run as root (root writes read-only files
-// regardless of their mode). Returns body's result.
-int asUnprivileged(const std::function<int()>& body) {
-    if (geteuid() != 0) return body();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
-}
-
 TEST(DatabaseOpen, ReadOnlyFileFailsAndIsLeftUntouched) {
     TempDir dir;
     const std::string file = dir.file("Vireon.db");
@@ -186,20 +174,65 @@ TEST(DatabaseOpen, ReadOnlyFileFailsAndIsLeftUntouched) {
     EXPECT_EQ(folderListing(dir.path()), listing);
 }
 
-TEST(DatabaseOpen, FileLockedByAnotherConnectionFailsAfterTheBusyTimeout) {
+// Another process holding the file (a second instance writing, a backup tool reading) is
+// waited for up to the busy time-out: released within it, the open succeeds; held past it, the
+// open fails as locked and the file is left as it was.
+TEST(DatabaseOpen, FileLockedByAnotherConnectionIsWaitedForUpToTheBusyTimeout) {
     TempDir dir;
     const std::string file = dir.file("Vireon.db");
     RawSqlite holder(file);
     holder.exec("CREATE TABLE t (x); INSERT INTO t VALUES (1);");
     const std::string before = readFile(file);
-    holder.exec("BEGIN EXCLUSIVE;");
 
+    holder.exec("BEGIN EXCLUSIVE;");
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(db::OpenDatabaseAt(file));
+    const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(db::LastOpenResult().status, db::OpenStatus::kLocked) << db::LastOpenResult().detail;
     EXPECT_FALSE(db::IsDatabaseOpen());
-
+    EXPECT_GE(waited, std::chrono::milliseconds(db::kBusyTimeoutMs)) << "gave up before the busy time-out";
     holder.exec("ROLLBACK;");
     EXPECT_EQ(readFile(file), before);
+
+    holder.exec("BEGIN EXCLUSIVE;");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(db::kBusyTimeoutMs / 5));
+        holder.exec("ROLLBACK;");
+    });
+    const bool openedAfterRelease = db::OpenDatabaseAt(file);
+    release.join();
+    EXPECT_TRUE(openedAfterRelease) << "the lock was waited for: " << db::LastOpenResult().detail;
+    EXPECT_EQ(db::LastOpenResult().status, db::OpenStatus::kOpen);
+    db::CloseDatabase();
+}
+
+// Random bytes over a few pages in the middle of a database that holds the user's bookmarks
+// and positions: the file is refused as damaged, and neither it nor its folder is written.
+TEST(DatabaseOpen, DamagedPagesAreFoundAtOpenAndTheFileIsLeftUntouched) {
+    TempDir dir;
+    const std::string file = dir.file("Vireon.db");
+    ASSERT_TRUE(db::OpenDatabaseAt(file));
+    for (int i = 0; i < 2000; ++i) {
+        const std::string path = "/music/book " + std::to_string(i) + ".mp3";
+        db::SavePosition(path, i * 1.5);
+        db::AddBookmark(path, i);
+    }
+    db::CloseDatabase();
+    std::string bytes = readFile(file);
+    constexpr std::size_t kPage = 4096;
+    ASSERT_GE(bytes.size(), 20 * kPage);
+    std::mt19937 random(12);
+    const std::size_t firstPage = bytes.size() / kPage / 2;
+    for (std::size_t i = firstPage * kPage; i < (firstPage + 3) * kPage; ++i) bytes[i] = static_cast<char>(random());
+    const std::string damaged = dir.write("Vireon.db", bytes);
+    const auto names = folderListing(dir.path());
+
+    EXPECT_FALSE(db::OpenDatabaseAt(damaged));
+    EXPECT_EQ(db::LastOpenResult().status, db::OpenStatus::kNotADatabase);
+    EXPECT_THAT(db::LastOpenResult().detail, ::testing::HasSubstr("integrity check"));
+    EXPECT_EQ(db::AddBookmark("/new.mp3", 1), -1);
+    EXPECT_EQ(readFile(damaged), bytes);
+    EXPECT_EQ(folderListing(dir.path()), names);
 }
 
 TEST(DatabaseOpen, MissingFolderCannotBeOpened) {

@@ -8,6 +8,7 @@
 
 #include "playlist/folder_scan.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace fs = std::filesystem;
 using playlist::Items;
@@ -77,9 +78,12 @@ TEST(FolderScan, UnreadableAndMissingFoldersAddNothing) {
     EXPECT_TRUE(scan(dir.file("missing")).empty());
     EXPECT_TRUE(scan(dir.file("open/a.mp3")).empty());  // a file is no folder
     EXPECT_TRUE(scan(dir.path() + "/" + std::string(5000, 'n')).empty());  // opendir refuses
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.file("open").c_str(), 0755), 0);
     ::chmod(dir.file("closed").c_str(), 0);
-    EXPECT_EQ(scan(dir.path()), Items{dir.file("open/a.mp3")});
+    const Items expected{dir.file("open/a.mp3")};
+    EXPECT_EQ(testsupport::asUnprivileged([&] { return scan(dir.path()) == expected ? 0 : 1; }), 0);
+    ::chmod(dir.file("closed").c_str(), 0755);
 }
 
 TEST(LoadFolderOfFile, ListsTheFolderAndFindsTheFile) {

@@ -1,6 +1,7 @@
 #include "storage/ini_file.h"
 
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <csignal>
 #include <filesystem>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -212,7 +215,7 @@ TEST(IniFile, WholeSectionFormsMatchKeyByKeyCalls) {
     EXPECT_TRUE(f.entries("missing", 3).empty());
 }
 
-TEST(IniFile, LoadReportsMissingAndUnreadable) {
+TEST(IniFile, LoadReportsMissingUnreadableAndNotText) {
     TempDir dir;
     IniFile::LoadStatus status;
     IniFile::load(dir.file("none.ini"), &status);
@@ -222,6 +225,15 @@ TEST(IniFile, LoadReportsMissingAndUnreadable) {
     const IniFile f = IniFile::load(dir.write("a.ini", "[A]\nk=1\n"), &status);
     EXPECT_EQ(status, IniFile::LoadStatus::Ok);
     EXPECT_EQ(f.getInt("A", "k", 0), 1);
+
+    // Saved as UTF-16 by a Windows editor: no INI text, whatever a lenient parser would make
+    // of it.
+    std::string why;
+    const std::string utf16("\xFF\xFE[\0A\0]\0\n\0k\0=\0\x31\0", 16);
+    const IniFile wide = IniFile::load(dir.write("wide.ini", utf16), &status, &why);
+    EXPECT_EQ(status, IniFile::LoadStatus::NotText);
+    EXPECT_FALSE(why.empty());
+    EXPECT_FALSE(wide.hasSection("A"));
 }
 
 // ---- Atomic writes ----
@@ -245,6 +257,53 @@ TEST(IniFile, SaveReplacesWholeFileAndKeepsMode) {
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"Vireon.ini"});  // no temporary left
+}
+
+// Temporaries that killed saves left behind, named as older builds named them after their
+// process id: when that id comes back (a PID namespace, a sandbox), saving still works, and the
+// clean-up at start removes every stale one but keeps one a running save holds locked.
+TEST(IniFile, LeftoverTemporariesNeverBlockASaveAndStaleOnesAreRemoved) {
+    TempDir dir;
+    const std::string path = dir.write("Vireon.ini", "[A]\nk=1\n");
+    const std::string pid = std::to_string(::getpid());
+    for (int n = 0; n < 4; ++n) dir.write(".Vireon.ini.tmp-" + pid + "-" + std::to_string(n), "[A]\nk=half");
+    dir.write(".Vireon.ini.tmp-Ab12Cd", "killed during a save");
+    dir.write(".Other.ini.tmp-1-0", "not ours");
+    dir.write("Vireon.ini.tmp-1-0", "not ours either");
+
+    IniFile f = IniFile::load(path);
+    f.set("A", "k", "2");
+    std::string why;
+    ASSERT_TRUE(f.save(path, &why)) << why;
+    EXPECT_EQ(readFile(path), "[A]\nk=2\n");
+
+    // One held by a save in progress (its lock) stays; the others are gone.
+    const std::string running = dir.write(".Vireon.ini.tmp-Run123", "being written");
+    const int held = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    EXPECT_EQ(IniFile::removeStaleTemporaries(path), 5);
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{".Other.ini.tmp-1-0", ".Vireon.ini.tmp-Run123",
+                                                             "Vireon.ini", "Vireon.ini.tmp-1-0"}));
+    ::close(held);
+    EXPECT_EQ(IniFile::removeStaleTemporaries(path), 1);
+    EXPECT_EQ(readFile(path), "[A]\nk=2\n");
+}
+
+TEST(IniFile, NewFileGetsTheUsualModeAndFailuresSayWhy) {
+    TempDir dir;
+    const mode_t mask = ::umask(022);
+    IniFile f;
+    f.set("A", "k", "1");
+    ASSERT_TRUE(f.save(dir.file("Vireon.ini")));
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("Vireon.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << "not mkstemp's 0600";
+    ::umask(mask);
+
+    std::string why;
+    EXPECT_FALSE(f.save(dir.file("missing/Vireon.ini"), &why));
+    EXPECT_NE(why.find("No such file"), std::string::npos) << why;
 }
 
 TEST(IniFile, SaveFollowsSymlink) {
@@ -309,16 +368,18 @@ TEST(IniFile, FullDiskKeepsOldFileByteForByte) {
 TEST(IniFile, ReadOnlyFolderKeepsOldFile) {
     TempDir dir;
     const std::string path = dir.write("ro/Vireon.ini", "[A]\nk=1\n");
-    ::chmod(dir.file("ro").c_str(), 0555);
-    if (::access(dir.file("ro").c_str(), W_OK) == 0) {
-        ::chmod(dir.file("ro").c_str(), 0755);
-        GTEST_SKIP() << "permissions do not bind this user (root); covered by the other failure tests";
-    }
-    IniFile f;
-    f.set("A", "k", "2");
-    EXPECT_FALSE(f.save(path));
-    EXPECT_EQ(readFile(path), "[A]\nk=1\n");
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.file("ro").c_str(), 0555), 0);
+    const int result = testsupport::asUnprivileged([&] {
+        if (::access(dir.file("ro").c_str(), W_OK) == 0) return 2;
+        IniFile f = IniFile::load(path);
+        f.set("A", "k", "2");
+        return f.save(path) ? 1 : 0;
+    });
     ::chmod(dir.file("ro").c_str(), 0755);
+    EXPECT_EQ(result, 0) << "1: saved into a read-only folder, 2: the folder binds nobody, 100+: could not drop privileges";
+    EXPECT_EQ(readFile(path), "[A]\nk=1\n");
+    EXPECT_EQ(filesIn(dir.file("ro")), std::vector<std::string>{"Vireon.ini"});
 }
 
 }  // namespace

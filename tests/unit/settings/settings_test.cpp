@@ -284,14 +284,44 @@ TEST_F(SettingsTest, TruncatedFileLoadsWhatIsThere) {
     EXPECT_FLOAT_EQ(storage::settings().playback.volume, 1.0f);
 }
 
-TEST_F(SettingsTest, UnreadableFileIsNeverReplaced) {
-    // A folder where the file should be: load gives defaults, save refuses and keeps it.
-    fs::create_directories(iniPath() + "/keep");
+// A file that exists but cannot be used at start holds the user's values: defaults are used,
+// and nothing writes the file for the rest of the session, also once it has become readable
+// (permissions fixed, the disk back) - saving then would replace the user's values with the
+// defaults.
+TEST_F(SettingsTest, FileUnusableAtStartIsNeverReplacedInThatSession) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const std::string wide("\xFF\xFE[\0P\0]\0\n\0", 10);
+    const Case cases[] = {
+        {"a folder where the file should be", [&] { fs::create_directories(iniPath() + "/keep"); }},
+        {"UTF-16 text", [&] { writeIni(wide); }},
+    };
+    const std::string users = "[Playback]\nVolume=40\nRememberPosMinutes=5\n[Recording]\nPath=/home/me/rec\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(iniPath());
+        storage::resetSettingsForTests();
+        c.make();
+        storage::loadSettings();
+        EXPECT_EQ(storage::settings().playback, Settings{}.playback);
+        EXPECT_FALSE(storage::unusableSettingsReason().empty());
+
+        fs::remove_all(iniPath());
+        writeIni(users);  // readable again
+        storage::loadEffectSettings();
+        EXPECT_FALSE(storage::saveSettings());
+        EXPECT_FALSE(storage::savePlaybackState({"/a"}, 0, 1.0));
+        EXPECT_FALSE(storage::editSettingsFile([](IniFile& f) { f.set("Presets", "Count", "1"); }));
+        EXPECT_FALSE(storage::restorePlaybackState());
+        EXPECT_EQ(readIni(), users);
+    }
+    // The next start reads it again.
     storage::loadSettings();
-    EXPECT_EQ(storage::settings().playback, Settings{}.playback);
-    EXPECT_FALSE(storage::saveSettings());
-    EXPECT_FALSE(storage::savePlaybackState({"/a"}, 0, 1.0));
-    EXPECT_TRUE(fs::is_directory(iniPath() + "/keep"));
+    EXPECT_TRUE(storage::unusableSettingsReason().empty());
+    EXPECT_FLOAT_EQ(storage::settings().playback.volume, 0.4f);
+    EXPECT_TRUE(storage::saveSettings());
 }
 
 TEST_F(SettingsTest, FolderThatIsAFileFailsQuietly) {
