@@ -109,7 +109,11 @@ bool OpenDatabaseAt(const std::string& path) {
     // the journal mode included, touches it.
     std::string check;
     rc = sqlite3_exec(h, kQuickCheck, rememberFirstColumn, &check, nullptr);
-    if (rc != SQLITE_OK) return fail(h, rc);
+    if (rc != SQLITE_OK) {
+        const int primary = sqlite3_extended_errcode(h) & 0xff;
+        if (primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB) return fail(h, rc);
+        check = sqlite3_errmsg(h);  // damage bad enough to stop the check itself
+    }
     if (check != "ok") return fail(h, OpenStatus::kNotADatabase, ("integrity check: " + check).c_str());
 
     // The journal mode may fail harmlessly (a file system without shared memory), except when

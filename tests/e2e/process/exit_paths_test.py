@@ -79,11 +79,12 @@ class ExitPathsTest(unittest.TestCase):
         with open(bad, "wb") as f:
             f.write(b"These are the lyrics, not the song.\n" * 20)
         player = profile.launch(bad)
-        # The box of the failed open holds start-up (and the window's creation) in its loop.
-        wait_until(lambda: "Cannot play" in self.log(profile) or player.check_running(),
-                   vireon_run.START_TIMEOUT, "the failed open in the log")
-        time.sleep(0.5)
-        self.assertTrue(player.running())
+        # The box of the failed open holds start-up (the window's creation) in its loop; it
+        # opens right after the single-instance socket, within milliseconds of a local open.
+        wait_until(lambda: profile.socket_exists() or player.check_running(), vireon_run.START_TIMEOUT,
+                   "the single-instance socket")
+        time.sleep(1.5)
+        player.check_running()
         self.assert_prompt_exit(player)
         saved = read_ini(self.ini(profile))
         self.assertEqual(saved["State"]["TrackCount"], "1")

@@ -134,7 +134,9 @@ TEST(LayerExit, ExitWithoutFreeEndsTheProcessNormally) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), 0) << "10+: the layer could not be set up";
+    if (WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "10+: the layer could not be set up";
+    }
 }
 
 }  // namespace
