@@ -37,8 +37,8 @@ void UpdateThread::stop() {
         running_ = false;
     }
     wake_.notify_all();
-    // A sync or stream procedure never runs on another thread's stop, but exit() may be
-    // called on this one.
+    // exit() called on this very thread (by a library inside a refill) runs the layer's exit
+    // handler here: the thread cannot wait for itself.
     if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
     else thread_.join();
 }

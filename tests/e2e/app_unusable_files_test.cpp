@@ -34,6 +34,8 @@ constexpr const char* kSettings = "[Playback]\nRepeatMode=1\n[Custom]\nKeptByHan
 constexpr const char* kChildFolder = "VIREON_APPTEST_FOLDER";
 constexpr const char* kChildMedia = "VIREON_APPTEST_MEDIA";
 constexpr const char* kChildDone = "VIREON_APPTEST_DONE";
+constexpr const char* kChildSettingsReadOnly = "VIREON_APPTEST_SETTINGS_READ_ONLY";
+constexpr const char* kNotSaved = "The settings could not be saved.";
 
 std::set<std::string> listing(const std::string& folder) {
     std::set<std::string> names;
@@ -45,8 +47,9 @@ class AppUnusableFiles : public AppSession {
 protected:
     // Plays `media` from the settings and database in the portable folder, where the database
     // cannot be used: the user is told once, spoken and shown; playback and the other commands
-    // go on; M adds nothing and says nothing.
-    void playWithoutDatabase(const std::string& media) {
+    // go on; M adds nothing and says nothing. With `settingsReadOnly`, the failed save of the
+    // repeat mode is said once, with the command's own announcement.
+    void playWithoutDatabase(const std::string& media, bool settingsReadOnly = false) {
         closeEveryMessageBox();
         ASSERT_TRUE(start({media}));
         ASSERT_TRUE(waitUntil([&] { return !messageBoxes.empty() && !stillInModal(); }));
@@ -61,7 +64,12 @@ protected:
         const std::size_t mark = speechMark();
         press(Qt::Key_M);
         press(Qt::Key_E);
-        EXPECT_TRUE(waitForSpeechAfter(mark, "Repeat all")) << "the settings were read";
+        const std::string repeatAll = settingsReadOnly ? std::string("Repeat all, ") + kNotSaved : "Repeat all";
+        EXPECT_TRUE(waitForSpeechAfter(mark, repeatAll)) << "the settings were read";
+        if (settingsReadOnly) {
+            press(Qt::Key_E);
+            EXPECT_TRUE(waitForSpeechAfter(mark, "Repeat off")) << "the failed save is said once";
+        }
         flushSpeech();
         EXPECT_EQ(timesSpoken("Bookmark added"), 0);
         EXPECT_EQ(timesSpoken(kDatabaseWarning), 1);
@@ -104,7 +112,8 @@ protected:
         const int status = runTestAsUnprivileged("AppUnusableFiles.ChildPlaysWithoutDatabase",
                                                  {std::string(kChildFolder) + "=" + f.path,
                                                   std::string(kChildMedia) + "=" + media,
-                                                  std::string(kChildDone) + "=" + done});
+                                                  std::string(kChildDone) + "=" + done,
+                                                  std::string(kChildSettingsReadOnly) + "=" + (folderReadOnly ? "1" : "0")});
         chmod(f.path.c_str(), 0755);
         EXPECT_EQ(status, 0) << "the child's own output above tells what failed";
         EXPECT_TRUE(fs::exists(done)) << "the child ran the scenario to its end";
@@ -176,7 +185,8 @@ TEST_F(AppUnusableFiles, ChildPlaysWithoutDatabase) {
     if (!folder) GTEST_SKIP() << "runs in the child process of the read-only cases";
     setenv("VIREON_PORTABLE_DIR", folder, 1);
     paths::resetForTests();
-    playWithoutDatabase(std::getenv(kChildMedia));
+    const char* settingsReadOnly = std::getenv(kChildSettingsReadOnly);
+    playWithoutDatabase(std::getenv(kChildMedia), settingsReadOnly && std::string(settingsReadOnly) == "1");
     if (!HasFailure()) std::ofstream(std::getenv(kChildDone)) << "done\n";
 }
 
