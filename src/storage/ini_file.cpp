@@ -162,9 +162,9 @@ IniFile IniFile::load(const std::string& path, LoadStatus* status, std::string* 
         result = LoadStatus::Unreadable;
         why = files::describe(read);
         if (read == files::Status::kUnreadable && error != 0) why += std::string(": ") + std::strerror(error);
-    } else if (data.find('\0') != std::string::npos) {
+    } else if (data.rfind("\xFF\xFE", 0) == 0 || data.rfind("\xFE\xFF", 0) == 0) {
         result = LoadStatus::NotText;
-        why = "holds NUL bytes (UTF-16 or damaged), not INI text";
+        why = "is UTF-16 text, not the UTF-8 an INI file is read as";
     }
     if (read == files::Status::kNotRegular || read == files::Status::kTooLarge)
         logger::log("SETTINGS", "Not reading " + path + ": " + files::describe(read));

@@ -41,8 +41,8 @@ public:
     // Reads `path`. A file that does not exist gives an empty document and Missing; one that
     // exists but cannot be read (a folder, a FIFO or device, no permission, larger than
     // kMaxFileBytes, an I/O error) gives an empty document and Unreadable, and is never
-    // blocked on; one holding NUL bytes is no text INI file (UTF-16, as some Windows editors
-    // save, or a damaged file) and gives an empty document and NotText. `reason` receives a
+    // blocked on; one that starts with a UTF-16 byte-order mark (as some Windows editors save
+    // it) cannot be read as INI text and gives an empty document and NotText. `reason` receives a
     // short English explanation for the log when the file exists but cannot be used.
     static IniFile load(const std::string& path, LoadStatus* status = nullptr, std::string* reason = nullptr);
     static IniFile parse(std::string_view text);
