@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <set>
 
 namespace apptest {
@@ -142,13 +141,8 @@ TEST_F(AppUnusableFiles, DamagedDatabaseIsFoundAtOpenAndLeftAsItWas) {
         db::AddBookmark("/music/book " + std::to_string(i) + ".mp3", i);
     }
     db::CloseDatabase();
-    std::string bytes = readFile(file);
-    constexpr std::size_t kPage = 4096;
-    ASSERT_GE(bytes.size(), 20 * kPage);
-    std::mt19937 random(3);
-    const std::size_t page = bytes.size() / kPage / 2;
-    for (std::size_t i = page * kPage; i < (page + 3) * kPage; ++i) bytes[i] = static_cast<char>(random());
-    dir.write("Vireon.db", bytes);
+    const std::string bytes = testsupport::scrambleMiddlePages(file, 3);
+    ASSERT_FALSE(bytes.empty());
     writeSettings(kSettings);
     const std::string log = dir.file("test.log");
     logger::startAt(log);  // the window's exit sequence stops it

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -34,6 +35,18 @@ std::string readFile(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::string scrambleMiddlePages(const std::string& path, int pages) {
+    constexpr std::size_t kPage = 4096;
+    std::string bytes = readFile(path);
+    if (bytes.size() < 20 * kPage) return {};
+    std::mt19937 random(7);
+    const std::size_t first = bytes.size() / kPage / 2 * kPage;
+    for (std::size_t i = first; i < first + static_cast<std::size_t>(pages) * kPage; ++i)
+        bytes[i] = static_cast<char>(random());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return bytes;
 }
 
 }  // namespace testsupport

@@ -23,4 +23,9 @@ private:
 
 std::string readFile(const std::string& path);
 
+// Random bytes over `pages` pages of 4 KiB in the middle of the file at `path` (a damaged
+// database, as a failing disk leaves it); returns the file's new content, or "" when the file
+// is shorter than 20 pages.
+std::string scrambleMiddlePages(const std::string& path, int pages);
+
 }  // namespace testsupport

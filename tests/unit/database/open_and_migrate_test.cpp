@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <chrono>
 #include <map>
-#include <random>
 #include <set>
 #include <thread>
 #include <sys/stat.h>
@@ -218,20 +217,15 @@ TEST(DatabaseOpen, DamagedPagesAreFoundAtOpenAndTheFileIsLeftUntouched) {
         db::AddBookmark(path, i);
     }
     db::CloseDatabase();
-    std::string bytes = readFile(file);
-    constexpr std::size_t kPage = 4096;
-    ASSERT_GE(bytes.size(), 20 * kPage);
-    std::mt19937 random(12);
-    const std::size_t firstPage = bytes.size() / kPage / 2;
-    for (std::size_t i = firstPage * kPage; i < (firstPage + 3) * kPage; ++i) bytes[i] = static_cast<char>(random());
-    const std::string damaged = dir.write("Vireon.db", bytes);
+    const std::string bytes = testsupport::scrambleMiddlePages(file, 3);
+    ASSERT_FALSE(bytes.empty());
     const auto names = folderListing(dir.path());
 
-    EXPECT_FALSE(db::OpenDatabaseAt(damaged));
+    EXPECT_FALSE(db::OpenDatabaseAt(file));
     EXPECT_EQ(db::LastOpenResult().status, db::OpenStatus::kNotADatabase);
     EXPECT_THAT(db::LastOpenResult().detail, ::testing::HasSubstr("integrity check"));
     EXPECT_EQ(db::AddBookmark("/new.mp3", 1), -1);
-    EXPECT_EQ(readFile(damaged), bytes);
+    EXPECT_EQ(readFile(file), bytes);
     EXPECT_EQ(folderListing(dir.path()), names);
 }
 
