@@ -104,9 +104,9 @@ void installUiHooks() {
     h.removeEffectChain = [](audio::Handle output) { effects::removeEffectChain(output); };
     h.volumeChanged = [](float volume, bool muted) { effects::volumeStateChanged(volume, muted); };
     h.announceTrack = announceTrack;
-    h.waitForWork = [](std::function<void()> work, std::function<void()> abandoned) {
+    h.waitForWork = [](std::function<void()> work, std::function<void()> abandoned, const std::string& what) {
         // Closing on a signal: nothing new is waited for (the work is not started).
-        return !exitRequested() && waitForWork(std::move(work), std::move(abandoned));
+        return !exitRequested() && waitForWork(std::move(work), std::move(abandoned), what);
     };
     h.currentItemChanged = [] { ui::postToMainWindow(ui::kMsgCurrentItemChanged, 0, 0); };
     setTitleReader([] {
