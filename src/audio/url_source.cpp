@@ -3,6 +3,7 @@
 #include "audio/config.h"
 #include "audio/error_state.h"
 #include "audio/ffmpeg_errors.h"
+#include "audio/ffmpeg_log.h"
 #include "audio/file_tags.h"
 
 extern "C" {
@@ -61,6 +62,7 @@ std::string currentMeta(AVFormatContext* format, AVIOContext* icy) {
 }  // namespace
 
 bool UrlSource::connect(const std::string& url, int& error) {
+    routeFfmpegLog();  // a failed request's reason phrase goes to our log, as the decoder's lines do
     AVDictionary* dict = networkOptions(timeoutMs_);
     const AVIOInterruptCB interrupt {&DeadlineRoute::interrupt, &route_};
     const int r = avio_open2(&connection_, url.c_str(), AVIO_FLAG_READ, &interrupt, &dict);

@@ -37,7 +37,7 @@ TEST_P(AppTempo, ItemEndsOnceAndTheNextPlays) {
 }
 
 // Seeks by key while playing, as a repeating key sends them: the position follows what is heard
-// and seeks past the end end the item once.
+// and seeks past the end stop there until playing on ends the item once.
 TEST_P(AppTempo, KeySeeksFollowThePositionAndRunPastTheEndOnce) {
     writeSettings("[Advanced]\nTempoAlgorithm=" + std::to_string(GetParam()) +
                   "\n[Playback]\nTempo=50\n[Speech]\nTrackChange=1\n[Movement]\nSeek5s=1\nSeek10s=1\nCurrentSeek=1\n");
@@ -64,7 +64,14 @@ TEST_P(AppTempo, KeySeeksFollowThePositionAndRunPastTheEndOnce) {
     waitUntil([] { return false; }, 1.0);
     EXPECT_NEAR((engine::currentPosition() - p0) / (heard() - h0), 1.5, 0.1);
 
+    // Seeks past the end stop at the item's length, paused, and stay on the item; playing on
+    // from there ends it once and the next one starts.
     for (int i = 0; i < 3; ++i) press(Qt::Key_Right);
+    waitUntil([] { return false; }, 1.0);
+    EXPECT_EQ(playlist::queue().currentIndex, 0);
+    EXPECT_FALSE(engine::isPlaying());
+    EXPECT_NEAR(engine::currentPosition(), 25.0, 0.2);
+    press(Qt::Key_Space);
     ASSERT_TRUE(waitForSpeech("second.wav"));
     waitUntil([] { return false; }, 1.0);
     EXPECT_EQ(playlist::queue().currentIndex, 1);

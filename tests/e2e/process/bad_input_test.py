@@ -39,11 +39,17 @@ class BadInputTest(unittest.TestCase):
     def test_the_good_file_plays_after_missing_and_unplayable_ones(self):
         bad = self.unplayable()
         player = self.profile.launch(bad[0], self.profile.path("missing.flac"), *bad[1:], self.good)
-        spoken = player.wait_spoken("good.flac")
+        # The missing file is said first; when the track change follows before the speech
+        # thread took the first text, both are one utterance.
+        missing = "File not found: " + self.profile.path("missing.flac")
+        spoken = vireon_run.wait_until(
+            lambda: (any(t.endswith("good.flac") for t in player.spoken()) and player.spoken())
+            or player.check_running(), vireon_run.EVENT_TIMEOUT, "good.flac in the speech log")
         player.wait_sound(1.3)
         player.wait_sound_ended(quiet_seconds=1.0)
-        self.assertEqual(spoken[-1], "good.flac")
-        self.assertNotIn("song.mp3", spoken)
+        self.assertTrue(spoken[-1] in ("good.flac", missing + ", good.flac"), spoken)
+        self.assertTrue(spoken[0].startswith(missing), spoken)
+        self.assertFalse(any("song.mp3" in t for t in spoken), spoken)
         capture = player.audio()
         self.assertAlmostEqual(capture.frequency(), 440, delta=440 * 0.02)
         self.assertAlmostEqual(capture.sound_seconds(), 1.5, delta=0.15)
