@@ -138,6 +138,25 @@ def labelled_by(acc):
     return names
 
 
+class Checks:
+    """A script's checks: each is printed as it is made (ok or FAIL), and status() is the
+    script's exit code, 1 when any failed."""
+
+    def __init__(self):
+        self.failures = []
+
+    def __call__(self, ok, what):
+        print(("ok   " if ok else "FAIL ") + what, flush=True)
+        if not ok:
+            self.failures.append(what)
+
+    def status(self):
+        if self.failures:
+            print(f"{len(self.failures)} check(s) failed", file=sys.stderr)
+            return 1
+        return 0
+
+
 def make_tone(path, seconds):
     """A stereo 440 Hz tone of `seconds` seconds (the format follows the file name)."""
     subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",

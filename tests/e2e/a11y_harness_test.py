@@ -18,12 +18,7 @@ TITLE = "Hello Vireon"
 
 
 def main(fixture):
-    failures = []
-
-    def check(ok, what):
-        print(("ok   " if ok else "FAIL ") + what)
-        if not ok:
-            failures.append(what)
+    check = a11y.Checks()
 
     with tempfile.TemporaryDirectory() as tmp:
         speech_log = os.path.join(tmp, "speech.log")
@@ -62,10 +57,7 @@ def main(fixture):
                 proc.kill()
                 proc.wait()
 
-    if failures:
-        print(f"{len(failures)} check(s) failed", file=sys.stderr)
-        return 1
-    return 0
+    return check.status()
 
 
 if __name__ == "__main__":

@@ -76,12 +76,7 @@ def texts_below(acc):
 
 def main(program, language):
     t = TEXTS[language]
-    failures = []
-
-    def check(ok, what):
-        print(("ok   " if ok else "FAIL ") + what, flush=True)
-        if not ok:
-            failures.append(what)
+    check = a11y.Checks()
 
     with tempfile.TemporaryDirectory() as tmp:
         files = [os.path.join(tmp, name) for name in ("long.flac", "b.flac", "c.flac", "d.flac")]
@@ -214,10 +209,7 @@ def main(program, language):
                     proc.wait()
             print("speech log:", [e[2] for e in a11y.read_speech_log(speech_log)])
 
-    if failures:
-        print(f"{len(failures)} check(s) failed", file=sys.stderr)
-        return 1
-    return 0
+    return check.status()
 
 
 def selected_in(combo):

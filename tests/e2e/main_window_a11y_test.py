@@ -115,12 +115,7 @@ def measure_key_to_speech(speech_log, keysyms, repeats=9):
 
 
 def main(program):
-    failures = []
-
-    def check(ok, what):
-        print(("ok   " if ok else "FAIL ") + what, flush=True)
-        if not ok:
-            failures.append(what)
+    check = a11y.Checks()
 
     def attempt(what, step):
         """Runs one step whose waits may time out; a time-out is a failed check."""
@@ -300,10 +295,7 @@ def main(program):
             tray_host.wait()
             print("speech log:", [e[2] for e in a11y.read_speech_log(speech_log)])
 
-    if failures:
-        print(f"{len(failures)} check(s) failed", file=sys.stderr)
-        return 1
-    return 0
+    return check.status()
 
 
 if __name__ == "__main__":

@@ -49,12 +49,7 @@ def key_binding(item):
 
 
 def main(program):
-    failures = []
-
-    def check(ok, what):
-        print(("ok   " if ok else "FAIL ") + what, flush=True)
-        if not ok:
-            failures.append(what)
+    check = a11y.Checks()
 
     with tempfile.TemporaryDirectory() as tmp:
         tone = os.path.join(tmp, "tone.flac")
@@ -212,10 +207,7 @@ def main(program):
                 proc.wait()
             print("speech log:", [e[2] for e in a11y.read_speech_log(speech_log)])
 
-    if failures:
-        print(f"{len(failures)} check(s) failed", file=sys.stderr)
-        return 1
-    return 0
+    return check.status()
 
 
 if __name__ == "__main__":
