@@ -129,5 +129,9 @@ echo "== effects: the chain against FFmpeg's filters"
 "$HERE/effects/compare_ffmpeg.sh" "$BUILD"
 
 echo
+echo "== effects: convolution reverb and 3D audio against FFmpeg's afir and sofalizer"
+"$HERE/effects/compare_convolution_3d.sh" "$BUILD"
+
+echo
 echo "== the whole program against ffplay: first sound, CPU and memory while a FLAC plays"
 "$HERE/app/app_figures.py" "$BUILD"

@@ -10,24 +10,10 @@ BUILD=${1:-build}
 BENCH="$BUILD/bench/effects/bench_effects"
 SOFA=/usr/share/libmysofa/MIT_KEMAR_normal_pinna.sofa
 SECONDS_OF_AUDIO=60
-TMP=$(mktemp -d)
-trap 'rm -rf "$TMP"' EXIT
-
-ffmpeg -hide_banner -loglevel error -y -f lavfi -i "anoisesrc=d=$SECONDS_OF_AUDIO:c=pink:r=44100:a=0.3" \
-  -ac 2 -f f32le "$TMP/in.raw"
+. "$(dirname "$0")/ffmpeg_reference.sh"
+make_input "$SECONDS_OF_AUDIO"
 ffmpeg -hide_banner -loglevel error -y -f lavfi -i "anoisesrc=d=3:c=white:r=44100:a=0.3" \
   -af "volume='exp(-2.3*t)':eval=frame" -ac 2 "$TMP/ir3.wav"
-
-# Best of three: CPU seconds (user + system) of one ffmpeg run.
-cpu_of() {
-  best=""
-  for _ in 1 2 3; do
-    /usr/bin/time -f "%U %S" -o "$TMP/time" "$@" >/dev/null 2>&1
-    t=$(awk '{print $1 + $2}' "$TMP/time")
-    best=$(awk -v a="$t" -v b="${best:-1e9}" 'BEGIN { print (a < b) ? a : b }')
-  done
-  echo "$best"
-}
 IN="-nostdin -hide_banner -loglevel error -f f32le -ar 44100 -ac 2 -i $TMP/in.raw"
 
 AFIR_CPU=$(cpu_of ffmpeg $IN -i "$TMP/ir3.wav" -filter_complex "[0:a][1:a]afir=minp=1024:maxp=1024[o]" -map "[o]" -f null -)

@@ -10,11 +10,8 @@ set -eu
 BUILD=${1:-build}
 BENCH="$BUILD/bench/effects/bench_effects"
 SECONDS_OF_AUDIO=120
-TMP=$(mktemp -d)
-trap 'rm -rf "$TMP"' EXIT
-
-ffmpeg -hide_banner -loglevel error -y -f lavfi -i "anoisesrc=d=$SECONDS_OF_AUDIO:c=pink:r=44100:a=0.3" \
-  -ac 2 -f f32le "$TMP/in.raw"
+. "$(dirname "$0")/ffmpeg_reference.sh"
+make_input "$SECONDS_OF_AUDIO"
 ffmpeg -hide_banner -loglevel error -y -f lavfi -i "anoisesrc=d=1.5:c=white:r=44100:a=0.5" \
   -af "volume='exp(-4.6*t)':eval=frame" -ac 2 "$TMP/ir.wav"
 
@@ -22,17 +19,6 @@ REST="aecho=0.7:0.3:300:0.4,volume=1.0,equalizer=f=50:t=o:w=2.5:g=4,equalizer=f=
 equalizer=f=12000:t=o:w=2.5:g=-3,acompressor=threshold=0.1:ratio=4:attack=20:release=200,\
 extrastereo=m=1.4,volume=0.64"
 TAPS="aecho=0.8:0.88:29|37|43|53|61|71|79|89:0.3|0.28|0.26|0.24|0.22|0.2|0.18|0.16"
-
-# Best of three: CPU seconds (user + system) of one ffmpeg run.
-cpu_of() {
-  best=""
-  for _ in 1 2 3; do
-    /usr/bin/time -f "%U %S" -o "$TMP/time" "$@" >/dev/null 2>&1
-    t=$(awk '{print $1 + $2}' "$TMP/time")
-    best=$(awk -v a="$t" -v b="${best:-1e9}" 'BEGIN { print (a < b) ? a : b }')
-  done
-  echo "$best"
-}
 
 TAPS_CPU=$(cpu_of ffmpeg -nostdin -hide_banner -loglevel error -f f32le -ar 44100 -ac 2 -i "$TMP/in.raw" \
   -af "$TAPS,$REST" -f null -)
