@@ -52,6 +52,8 @@ const char* reason(int status) {
     switch (status) {
         case 200: return "OK";
         case 206: return "Partial Content";
+        case 301: return "Moved Permanently";
+        case 302: return "Found";
         case 404: return "Not Found";
         default: return "Error";
     }
@@ -101,6 +103,25 @@ void HttpTestServer::serve(int fd) {
         if (n <= 0) break;
         request.append(buf, static_cast<std::size_t>(n));
     }
+    // A body announced by Content-Length (a POST) is read too.
+    std::string lowerHead = request;
+    std::transform(lowerHead.begin(), lowerHead.end(), lowerHead.begin(), ::tolower);
+    const std::size_t headEnd = request.find("\r\n\r\n");
+    const std::size_t lengthAt = lowerHead.find("\r\ncontent-length:");
+    if (headEnd != std::string::npos && lengthAt != std::string::npos && lengthAt < headEnd) {
+        const std::size_t want = headEnd + 4 + std::strtoull(request.c_str() + lengthAt + 17, nullptr, 10);
+        while (request.size() < want && !stopping_) {
+            pollfd p {fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            request.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        log_.push_back(request);
+    }
     ++requests_;
     const std::size_t sp = request.find(' ');
     const std::string path = sp == std::string::npos ? "/" : request.substr(sp + 1, request.find(' ', sp + 1) - sp - 1);
@@ -141,6 +162,13 @@ void HttpTestServer::serve(int fd) {
             good = good && sendAll(fd, title != last ? metaBlock(title) : std::string(1, '\0'));
             last = title;
         }
+    } else if (good && answer.dripMs > 0) {
+        for (std::size_t at = 0; good && at < answer.body.size() && !stopping_; ++at) {
+            good = sendAll(fd, answer.body.substr(at, 1));
+            ::usleep(answer.dripMs * 1000);
+        }
+    } else if (good && answer.endless) {
+        while (good && !stopping_ && !answer.body.empty()) good = sendAll(fd, answer.body);
     } else if (good) {
         const std::size_t end = std::min(answer.body.size(), answer.stallAfter);
         if (from < end) sendAll(fd, answer.body.substr(from, end - from));
@@ -148,6 +176,11 @@ void HttpTestServer::serve(int fd) {
     while ((answer.holdOpen || answer.stallAfter < answer.body.size()) && !stopping_) ::usleep(10000);
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);
+}
+
+std::vector<std::string> HttpTestServer::requestLog() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return log_;
 }
 
 int closedPort() {

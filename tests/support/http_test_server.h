@@ -22,6 +22,8 @@ struct HttpAnswer {
     bool holdOpen = false;             // after the body, keep the connection open and quiet
     bool byteRanges = true;            // false: no "Accept-Ranges", every request gets the whole body
     std::size_t stallAfter = std::string::npos;  // send this much of the body, then stay open and quiet
+    int dripMs = 0;                    // > 0: send the body one byte at a time, this far apart
+    bool endless = false;              // send the body again and again until the client leaves
     std::vector<std::string> extraHeaders;  // "Name: value"
     int icyMetaInt = 0;                // > 0: ICY metadata every this many bytes...
     std::vector<std::string> titles;   // ...carrying these titles, each for an equal share
@@ -38,6 +40,8 @@ public:
     int port() const { return port_; }
     std::string url(const std::string& path) const;
     int requests() const { return requests_; }
+    // Every request received so far, whole (request line, headers, body), in arrival order.
+    std::vector<std::string> requestLog() const;
 
 private:
     void acceptLoop();
@@ -49,8 +53,9 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<int> requests_{0};
     std::thread acceptor_;
-    std::mutex lock_;
+    mutable std::mutex lock_;
     std::vector<std::thread> connections_;
+    std::vector<std::string> log_;
 };
 
 // A port on 127.0.0.1 where nothing listens (bound, then closed).
