@@ -41,7 +41,8 @@ struct HrtfSet {
 };
 
 // Parses a whole file's bytes. On failure returns false with `reason` saying what is wrong
-// ("wrong magic", "truncated", "HRIR size out of range", ...). With several fields, the
+// ("wrong magic", "truncated", "HRIR size out of range", ...): an English key of the string
+// table, translated where it is shown. With several fields, the
 // farthest is kept.
 bool parseMhr(const std::string& bytes, HrtfSet& set, std::string& reason);
 
@@ -53,7 +54,7 @@ HrtfSet resampleHrtf(const HrtfSet& set, int rate);
 struct HrtfLoad {
     enum Result { kOk, kNotFound, kDamaged } result = kNotFound;
     std::string file;    // the file read, or the name looked for
-    std::string reason;  // for kDamaged
+    std::string reason;  // for kDamaged, an English key like parseMhr's
     HrtfSet set;         // at the requested rate
 };
 // Looks for "openal/hrtf/default-<rate>.mhr" in $XDG_DATA_HOME (default ~/.local/share), then

@@ -83,7 +83,7 @@ bool SpatialRenderer::start(int rate) {
         return false;
     }
     if (load.result == HrtfLoad::kDamaged) {
-        error_ = fillIn(i18n::tr("The 3D audio data set %s is damaged: %s."), {load.file, load.reason});
+        error_ = fillIn(i18n::tr("The 3D audio data set %s is damaged: %s."), {load.file, i18n::tr(load.reason)});
         return false;
     }
     set_ = std::move(load.set);

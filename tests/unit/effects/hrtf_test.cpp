@@ -1,6 +1,8 @@
 // The head-related impulse response data set: parsing the real files, refusing damaged ones
 // with the reason, finding the set through the XDG data folders, and other sample rates.
 #include "effects/hrtf_data_set.h"
+#include "effects/spatial_renderer.h"
+#include "platform/localization.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +100,8 @@ TEST(HrtfSet, DamagedFilesAreRefusedWithTheReason) {
         EXPECT_FALSE(effects::parseMhr(k.bytes, parsed, reason)) << k.what;
         EXPECT_EQ(reason, k.reason) << k.what;
         EXPECT_EQ(parsed.rate, 7) << k.what;  // untouched
+        // The reason is shown in the user's language.
+        EXPECT_NE(i18n::stringTable().find(i18n::Language::kFrench, reason), nullptr) << reason;
     }
 }
 
@@ -133,6 +137,24 @@ TEST_F(HrtfSearch, TheUsersFolderComesFirstAndADamagedSetIsNamed) {
     EXPECT_EQ(damaged.result, HrtfLoad::kDamaged);
     EXPECT_EQ(damaged.file, broken);
     EXPECT_EQ(damaged.reason, "truncated");
+}
+
+TEST_F(HrtfSearch, TheBoxSaysWhatIsDamagedInTheUsersLanguage) {
+    const std::string broken = home.write("openal/hrtf/default-48000.mhr", "MinPHR01");
+    const struct {
+        const char* language;
+        std::string text;
+    } cases[] = {
+        {"en", "The 3D audio data set " + broken + " is damaged: wrong magic."},
+        {"fr", "Le jeu de données audio 3D " + broken + " est endommagé : signature incorrecte."},
+    };
+    for (const auto& k : cases) {
+        i18n::setLanguage(k.language);
+        effects::SpatialRenderer renderer;
+        EXPECT_FALSE(renderer.start(48000));
+        EXPECT_EQ(renderer.errorText(), k.text);
+    }
+    i18n::setLanguage("en");
 }
 
 TEST_F(HrtfSearch, WithoutAnySetTheNameLookedForIsGiven) {
