@@ -50,11 +50,12 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
         t->typeChecked = true;
         char* type = nullptr;
         curl_easy_getinfo(t->curl, CURLINFO_CONTENT_TYPE, &type);
-        for (const std::string& refused : t->request->refusedTypes) {
-            if (type && startsWithNoCase(type, refused)) {
-                t->refused = true;
-                return 0;
-            }
+        const auto matches = [type](const std::string& prefix) { return type && startsWithNoCase(type, prefix); };
+        const auto& req = *t->request;
+        if (std::any_of(req.refusedTypes.begin(), req.refusedTypes.end(), matches) &&
+            std::none_of(req.allowedTypes.begin(), req.allowedTypes.end(), matches)) {
+            t->refused = true;
+            return 0;
         }
     }
     const std::size_t cap = t->request->maxBytes;

@@ -38,6 +38,7 @@ struct Request {
     int maxRedirects = 10;
     // Content-type prefixes ("audio/") that end the transfer as soon as the answer shows one.
     std::vector<std::string> refusedTypes;
+    std::vector<std::string> allowedTypes;  // prefixes excepted from refusedTypes ("audio/x-scpls")
     CancelToken cancel;
     // Called on the requesting thread as the body arrives: bytes received, total (0 = unknown).
     std::function<void(std::uint64_t received, std::uint64_t total)> progress;

@@ -21,9 +21,23 @@ std::string tr(std::string_view key) {
 
 std::string tr(const char* key) { return key == nullptr ? std::string() : tr(std::string_view(key)); }
 
+namespace {
+
+bool singularCount(long long count) {
+    return activeLanguage() == Language::kFrench ? (count == 0 || count == 1) : count == 1;
+}
+
+}  // namespace
+
 std::string countText(long long count, const char* one, const char* many) {
-    const bool singular = activeLanguage() == Language::kFrench ? (count == 0 || count == 1) : count == 1;
-    return std::to_string(count) + " " + tr(singular ? one : many);
+    return std::to_string(count) + " " + tr(singularCount(count) ? one : many);
+}
+
+std::string countFormat(long long count, const char* one, const char* many) {
+    std::string text = tr(singularCount(count) ? one : many);
+    const std::size_t at = text.find("%d");
+    if (at != std::string::npos) text.replace(at, 2, std::to_string(count));
+    return text;
 }
 
 void setLanguage(std::string_view code) {

@@ -27,6 +27,9 @@ std::string tr(const char* key);  // a null key gives the empty text
 // countText(1, "ONE_FILE_LOADED", "files loaded") is "1 file loaded" ("1 fichier chargé");
 // French takes the singular for 0 and 1, English for 1 alone.
 std::string countText(long long count, const char* one, const char* many);
+// The same choice for a printf-style key with one "%d": the singular key `one` or the plural
+// key `many`, translated and filled with the count ("Found %d stations" -> "Found 1 station").
+std::string countFormat(long long count, const char* one, const char* many);
 
 // "fr" selects French; any other code selects English.
 void setLanguage(std::string_view code);

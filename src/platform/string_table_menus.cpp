@@ -173,6 +173,11 @@ constexpr TextRow kRows[] = {
     {"S&tations:", nullptr, "Sta&tions :"},
     {"Enter = play, Escape = close", nullptr, "Entrée = lire, Échap = fermer"},
     {"Add to &Favorites", nullptr, "Ajouter aux &favoris"},
+    {"Playlist Files", nullptr, "Listes de lecture"},
+    {"M3U Playlists", nullptr, "Listes de lecture M3U"},
+    {"PLS Playlists", nullptr, "Listes de lecture PLS"},
+    {"M3U Playlist", nullptr, "Liste de lecture M3U"},
+    {"All Files (*.*)", nullptr, "Tous les fichiers (*.*)"},
     // Add Radio Station dialog
     {"Add Radio Station", nullptr, "Ajouter une station de radio"},
     {"Station &name:", nullptr, "&Nom de la station :"},

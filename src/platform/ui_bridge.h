@@ -22,6 +22,7 @@ enum Message : int {
     kMsgUpdateDownloaded = 1225,
     kMsgDownloadDoneReload = 1300,  // a non-live URL finished downloading: reload chapters
     kMsgStreamEnded = 1301,         // the output stream played to its end
+    kMsgCountryListReady = 32779,   // RadioBrowser's country list arrived (no payload)
 };
 
 enum class Icon { kInformation, kWarning, kError, kQuestion };

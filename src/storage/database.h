@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -109,6 +110,9 @@ std::string bookmarkLabel(const std::string& path, double seconds);
 
 // Radio favorites, ordered by sort_order then name ignoring case.
 int AddFavorite(const std::string& name, const std::string& url);
+// Adds (name, url) pairs in order in one transaction; the number added (0 when the
+// transaction could not be committed: nothing is then kept).
+int AddFavorites(const std::vector<std::pair<std::string, std::string>>& stations);
 std::vector<FavoriteStation> ListFavorites();
 bool UpdateFavorite(int id, const std::string& name, const std::string& url);
 bool DeleteFavorite(int id);

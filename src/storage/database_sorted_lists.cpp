@@ -54,6 +54,15 @@ int AddFavorite(const std::string& name, const std::string& url) {
         name, url, detail::now());
 }
 
+int AddFavorites(const std::vector<std::pair<std::string, std::string>>& stations) {
+    if (!detail::execute("BEGIN;")) return 0;
+    int added = 0;
+    for (const auto& [name, url] : stations) added += AddFavorite(name, url) > 0 ? 1 : 0;
+    if (detail::execute("COMMIT;")) return added;
+    detail::execute("ROLLBACK;");
+    return 0;
+}
+
 std::vector<FavoriteStation> ListFavorites() {
     return detail::selectRows(
         "SELECT id, name, url, created, sort_order FROM radio_favorites ORDER BY sort_order ASC, name COLLATE NOCASE ASC;",

@@ -80,6 +80,23 @@ TEST_F(LocalizationTest, CountsTakeTheSingularOrThePluralOfTheirLanguage) {
     }
 }
 
+TEST_F(LocalizationTest, CountFormatsChooseTheFormByLanguage) {
+    struct Case {
+        const char* language;
+        long long count;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"en", 1, "Found 1 station"},       {"en", 0, "Found 0 stations"},    {"en", 12, "Found 12 stations"},
+        {"fr", 0, "0 station trouvée"},     {"fr", 1, "1 station trouvée"},   {"fr", 2, "2 stations trouvées"},
+    };
+    for (const Case& c : cases) {
+        i18n::setLanguage(c.language);
+        EXPECT_EQ(i18n::countFormat(c.count, "Found %d station", "Found %d stations"), c.expected)
+            << c.language << " " << c.count;
+    }
+}
+
 TEST_F(LocalizationTest, NullKeyGivesEmptyText) {
     const char* none = nullptr;
     EXPECT_EQ(i18n::tr(none), "");

@@ -132,6 +132,7 @@ TEST(HttpClient, EachKindOfAnswerEndsAsItsOutcome) {
             a.endless = true;
             return a;
         }
+        if (path == "/playlist") return text("[playlist]\nFile1=http://x/\n", 200, "audio/x-scpls");
         if (path == "/silent") {
             HttpAnswer a;
             a.silent = true;
@@ -153,28 +154,31 @@ TEST(HttpClient, EachKindOfAnswerEndsAsItsOutcome) {
         std::string url;
         std::size_t cap;
         std::vector<std::string> refusedTypes;
+        std::vector<std::string> allowedTypes;
         Outcome expected;
         long status;
         std::string body;
     };
     const std::string dead = "http://127.0.0.1:" + std::to_string(testsupport::closedPort()) + "/";
     const std::vector<Case> cases = {
-        {server.url("/ok"), 4096, {}, Outcome::kOk, 200, "hello"},
-        {server.url("/ok"), 5, {}, Outcome::kOk, 200, "hello"},  // exactly at the cap
-        {server.url("/ok"), 4096, {"audio/"}, Outcome::kOk, 200, "hello"},
-        {server.url("/404"), 4096, {}, Outcome::kHttpStatus, 404, "<html>Not here</html>"},
-        {server.url("/500"), 4096, {}, Outcome::kHttpStatus, 500, "<html>Oops</html>"},
-        {server.url("/big"), 4096, {}, Outcome::kTooLarge, 200, ""},
-        {server.url("/big-unannounced"), 4096, {}, Outcome::kTooLarge, 200, ""},
-        {server.url("/endless"), 64 * 1024, {}, Outcome::kTooLarge, 200, ""},
-        {server.url("/endless-audio"), 64 * 1024, {"audio/"}, Outcome::kRefusedType, 200, ""},
-        {server.url("/silent"), 4096, {}, Outcome::kTimedOut, 0, ""},
-        {server.url("/drip"), 4096, {}, Outcome::kTimedOut, 200, ""},
-        {server.url("/stall"), 4096, {}, Outcome::kTimedOut, 200, ""},
-        {dead, 4096, {}, Outcome::kFailed, 0, ""},
-        {"file:///etc/hostname", 4096, {}, Outcome::kFailed, 0, ""},
-        {"ftp://127.0.0.1/x.pls", 4096, {}, Outcome::kFailed, 0, ""},
-        {"not a url", 4096, {}, Outcome::kFailed, 0, ""},
+        {server.url("/ok"), 4096, {}, {}, Outcome::kOk, 200, "hello"},
+        {server.url("/ok"), 5, {}, {}, Outcome::kOk, 200, "hello"},  // exactly at the cap
+        {server.url("/ok"), 4096, {"audio/"}, {}, Outcome::kOk, 200, "hello"},
+        {server.url("/404"), 4096, {}, {}, Outcome::kHttpStatus, 404, "<html>Not here</html>"},
+        {server.url("/500"), 4096, {}, {}, Outcome::kHttpStatus, 500, "<html>Oops</html>"},
+        {server.url("/big"), 4096, {}, {}, Outcome::kTooLarge, 200, ""},
+        {server.url("/big-unannounced"), 4096, {}, {}, Outcome::kTooLarge, 200, ""},
+        {server.url("/endless"), 64 * 1024, {}, {}, Outcome::kTooLarge, 200, ""},
+        {server.url("/endless-audio"), 64 * 1024, {"audio/"}, {}, Outcome::kRefusedType, 200, ""},
+        {server.url("/endless-audio"), 64 * 1024, {"audio/"}, {"audio/x-scpls"}, Outcome::kRefusedType, 200, ""},
+        {server.url("/playlist"), 4096, {"audio/"}, {"audio/x-scpls"}, Outcome::kOk, 200, "[playlist]\nFile1=http://x/\n"},
+        {server.url("/silent"), 4096, {}, {}, Outcome::kTimedOut, 0, ""},
+        {server.url("/drip"), 4096, {}, {}, Outcome::kTimedOut, 200, ""},
+        {server.url("/stall"), 4096, {}, {}, Outcome::kTimedOut, 200, ""},
+        {dead, 4096, {}, {}, Outcome::kFailed, 0, ""},
+        {"file:///etc/hostname", 4096, {}, {}, Outcome::kFailed, 0, ""},
+        {"ftp://127.0.0.1/x.pls", 4096, {}, {}, Outcome::kFailed, 0, ""},
+        {"not a url", 4096, {}, {}, Outcome::kFailed, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -182,6 +186,7 @@ TEST(HttpClient, EachKindOfAnswerEndsAsItsOutcome) {
         r.url = c.url;
         r.maxBytes = c.cap;
         r.refusedTypes = c.refusedTypes;
+        r.allowedTypes = c.allowedTypes;
         r.totalTimeoutMs = 1000;
         const net::Response resp = net::fetch(r);
         EXPECT_EQ(resp.outcome, c.expected) << resp.error;

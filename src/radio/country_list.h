@@ -1,0 +1,33 @@
+// RadioBrowser's country names, downloaded once per run on a thread of their own the first
+// time the Internet Radio dialog opens, and kept for the rest of the run.
+//
+// The thread leaves its list in a slot and posts kMsgCountryListReady to the main window; the
+// main thread then calls countryListArrived(), which stores the list, sets the flags (also
+// when nothing arrived, so that a failed download is not retried) and tells the open dialog.
+#pragma once
+
+#include "net/cancel_token.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace radio {
+
+bool countriesLoaded();
+bool countriesLoading();
+// The stored list; empty until countriesLoaded().
+const std::vector<std::string>& countryNames();
+
+// UI thread: starts the download unless the list is loaded or a download runs. `fetch` runs
+// on the new thread and returns the names; the token it is given is cancelled at exit.
+using CountryFetch = std::function<std::vector<std::string>(const net::CancelToken& cancel)>;
+void startCountryLoader(CountryFetch fetch);
+// UI thread, on kMsgCountryListReady.
+void countryListArrived();
+// The function the open dialog gives to hear of the arrival; nullptr when it closes.
+void setCountryListener(std::function<void()> listener);
+// At exit: stops the download and waits for its thread; a later arrival is dropped.
+void stopCountryLoader();
+
+}  // namespace radio
