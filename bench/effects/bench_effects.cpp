@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -52,14 +53,17 @@ void prepareSettings(int reverbKind, float centerCancel) {
     effects::volumeStateChanged(0.8f, false);
 }
 
-void runOver(benchmark::State& state, const std::vector<audio::DspProc>& procs) {
+// `between` runs after each buffer (as the gap between two device callbacks would).
+void runOver(benchmark::State& state, const std::vector<audio::DspProc>& procs, const std::function<void()>& between = {}) {
     std::vector<float> work = music();
     for (auto _ : state) {
         state.PauseTiming();
         work = music();
         state.ResumeTiming();
-        for (int at = 0; at < kRate * kSeconds; at += kBlock)
+        for (int at = 0; at < kRate * kSeconds; at += kBlock) {
             for (const audio::DspProc& proc : procs) proc(work.data() + 2 * at, kBlock, 2);
+            if (between) between();
+        }
         benchmark::DoNotOptimize(work.data());
         benchmark::ClobberMemory();
     }
@@ -81,6 +85,9 @@ void FullChain(benchmark::State& state, int reverbKind, float centerCancel) {
 }
 
 // Convolution reverb with a decaying stereo noise impulse response of `seconds`, at mix 50.
+// The later partitions run on the convolver's worker thread: the time counted is the whole
+// process's CPU time, and after each buffer the worker is let catch up, so that every output
+// block has its full share (late_blocks stays 0) although the audio runs faster than real time.
 void Convolution(benchmark::State& state, double seconds) {
     prepareSettings(0, 0.0f);
     const int frames = static_cast<int>(seconds * kRate);
@@ -93,7 +100,8 @@ void Convolution(benchmark::State& state, double seconds) {
         ir.right.push_back(noise(gen) * decay);
     }
     effects::convolver().setImpulseResponse(ir);
-    runOver(state, {effects::makeSlotProc(ChainSlot::kConvolution, kRate)});
+    runOver(state, {effects::makeSlotProc(ChainSlot::kConvolution, kRate)}, [] { effects::convolver().waitForWorker(); });
+    state.counters["late_blocks"] = static_cast<double>(effects::convolver().lateBlocks());
     effects::convolver().setImpulseResponse({});
 }
 
@@ -110,8 +118,8 @@ void Spatial(benchmark::State& state, int layout) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(Convolution, Ir3s, 3.0);
-BENCHMARK_CAPTURE(Convolution, Ir30s, 30.0);
+BENCHMARK_CAPTURE(Convolution, Ir3s, 3.0)->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(Convolution, Ir30s, 30.0)->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(Spatial, Binaural, 0);
 BENCHMARK_CAPTURE(Spatial, Surround51, 1);
 

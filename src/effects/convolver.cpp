@@ -1,94 +1,108 @@
 #include "effects/convolver.h"
 
+#include "effects/convolution_segment.h"
+#include "effects/convolver_tail.h"
 #include "effects/flush_denormals.h"
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
+#include <unordered_set>
 
 namespace effects {
 
 namespace {
 
 constexpr int kB = Convolver::kBlock;
-constexpr int kN = Convolver::kFft;
-constexpr int kBins = Convolver::kBins;
-// Spectra are stored split into real and imaginary arrays, each padded to a multiple of eight
-// floats so the multiply-add loop runs in whole vectors (the padding stays zero).
-constexpr int kStride = (kBins + 7) / 8 * 8;
-
-struct Plans {
-    fftwf_plan forward = nullptr;
-    fftwf_plan inverse = nullptr;
-};
-
-// Made once, on the UI thread (the FFTW planner is not thread-safe; executing a plan on other
-// arrays of the same alignment is). FFTW_ESTIMATE plans in milliseconds.
-const Plans& plans() {
-    static std::mutex lock;
-    static Plans shared;
-    std::lock_guard<std::mutex> guard(lock);
-    if (!shared.forward) {
-        FftwFloats time = fftwFloats(kN);
-        FftwFloats spectrum = fftwFloats(2 * kBins);
-        auto* bins = reinterpret_cast<fftwf_complex*>(spectrum.get());
-        shared.forward = fftwf_plan_dft_r2c_1d(kN, time.get(), bins, FFTW_ESTIMATE);
-        shared.inverse = fftwf_plan_dft_c2r_1d(kN, bins, time.get(), FFTW_ESTIMATE);
-    }
-    return shared;
-}
-
-// acc += x * h, complex, over one padded spectrum.
-void multiplyAdd(float* __restrict accRe, float* __restrict accIm, const float* __restrict xRe,
-                 const float* __restrict xIm, const float* __restrict hRe, const float* __restrict hIm) {
-    for (int k = 0; k < kStride; ++k) {
-        accRe[k] += xRe[k] * hRe[k] - xIm[k] * hIm[k];
-        accIm[k] += xRe[k] * hIm[k] + xIm[k] * hRe[k];
-    }
-}
 
 }  // namespace
 
-// The transformed impulse response: partition j of channel c at re[c] + j * kStride.
+// The transformed impulse response: the head's run first, then the worker's.
 struct Convolver::Spectra {
     int partitions = 0;
-    FftwFloats re[2], im[2];
+    std::vector<SegmentSpectra> runs;
 };
 
-// Everything process() touches, built whole on the UI thread.
+// Everything process() and the worker touch, built whole on the UI thread.
 struct Convolver::State {
-    std::shared_ptr<const Spectra> ir;
-    int partitions = 0;
-    FftwFloats historyRe[2], historyIm[2];  // ring of input spectra, like the response
-    FftwFloats input[2], output[2], tail[2];
-    FftwFloats time = fftwFloats(kN);
-    FftwFloats spectrum = fftwFloats(2 * kBins);
-    FftwFloats accRe = fftwFloats(kStride), accIm = fftwFloats(kStride);
+    std::shared_ptr<const Spectra> ir;  // first: outlives the convolvers that read it
+    bool crossfade;                     // from the state playing, rather than afresh
+    SegmentConvolver head;
+    FftwFloats input[2], output[2], tail[2], result[2];
     int fill = 0;
-    int slot = 0;
     // Frames processed since this state started, counted up to 2B: the input before the start
-    // counts as silence, so the first wet block begins abruptly; it fades in over that block.
+    // is unknown (taken as silence), so the first wet block begins abruptly; it fades in over
+    // that block, while the state it replaces fades out.
     int started = 0;
-    Plans plan = plans();
+    std::int64_t blocks = 0;
+    std::unique_ptr<ConvolverTail> rest;  // null when the head holds the whole response
 
-    explicit State(std::shared_ptr<const Spectra> spectra) : ir(std::move(spectra)), partitions(ir->partitions) {
-        const std::size_t ring = static_cast<std::size_t>(partitions) * kStride;
+    State(std::shared_ptr<const Spectra> spectra, bool fromPlaying)
+        : ir(std::move(spectra)), crossfade(fromPlaying), head(ir->runs.front()) {
         for (int c = 0; c < 2; ++c) {
-            historyRe[c] = fftwFloats(ring);
-            historyIm[c] = fftwFloats(ring);
             input[c] = fftwFloats(kB);
             output[c] = fftwFloats(kB);
             tail[c] = fftwFloats(kB);
+            result[c] = fftwFloats(2 * kB);
+        }
+        if (ir->runs.size() > 1) {
+            std::vector<const SegmentSpectra*> later;
+            for (std::size_t i = 1; i < ir->runs.size(); ++i) later.push_back(&ir->runs[i]);
+            rest = std::make_unique<ConvolverTail>(later, kB);
         }
     }
-    fftwf_complex* bins() { return reinterpret_cast<fftwf_complex*>(spectrum.get()); }
+
+    // Feeds `frames` interleaved stereo frames and writes the wet signal heard with them.
+    // `wake` is set when the worker has a block to compute; `late` counts missing shares.
+    void convolve(const float* in, int frames, float* wetL, float* wetR, bool& wake, std::atomic<std::uint64_t>& late) {
+        for (int at = 0; at < frames;) {
+            const int n = std::min(frames - at, kB - fill);
+            float* inL = input[0].get() + fill;
+            float* inR = input[1].get() + fill;
+            const float* outL = output[0].get() + fill;
+            const float* outR = output[1].get() + fill;
+            for (int i = 0; i < n; ++i) {
+                inL[i] = in[2 * (at + i)];
+                inR[i] = in[2 * (at + i) + 1];
+                wetL[at + i] = outL[i];
+                wetR[at + i] = outR[i];
+            }
+            fill += n;
+            at += n;
+            if (fill == kB) {
+                runBlock(wake, late);
+                fill = 0;
+            }
+        }
+    }
+
+    void runBlock(bool& wake, std::atomic<std::uint64_t>& late) {
+        const float* in[2] = {input[0].get(), input[1].get()};
+        float* out[2] = {result[0].get(), result[1].get()};
+        head.run(in, out);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kB; ++i) {
+                output[c][i] = tail[c][i] + out[c][i];
+                tail[c][i] = out[c][kB + i];
+            }
+        if (rest) {
+            wake = rest->push(blocks, in[0], in[1]) || wake;
+            if (!rest->addOutput(blocks, output[0].get(), output[1].get())) late.fetch_add(1, std::memory_order_relaxed);
+        }
+        ++blocks;
+    }
 };
 
-Convolver::Convolver() { plans(); }
+Convolver::Convolver() = default;
 
 Convolver::~Convolver() {
-    delete state_.exchange(nullptr);
-    for (auto& [state, pass] : retired_) delete state;
+    if (worker_.joinable()) {
+        stop_ = true;
+        wakeWorker();
+        worker_.join();
+    }
+    std::unordered_set<State*> all = {published_.load(), live_.load(), fading_.load()};
+    for (const Retired& r : retired_) all.insert(r.state);
+    for (State* s : all) delete s;
 }
 
 int Convolver::partitions() const { return spectra_ ? spectra_->partitions : 0; }
@@ -102,141 +116,153 @@ void Convolver::setImpulseResponse(const ImpulseResponse& ir) {
     }
     auto spectra = std::make_shared<Spectra>();
     spectra->partitions = (frames + kB - 1) / kB;
-    const std::size_t size = static_cast<std::size_t>(spectra->partitions) * kStride;
-    FftwFloats time = fftwFloats(kN);
-    FftwFloats spectrum = fftwFloats(2 * kBins);
-    auto* bins = reinterpret_cast<fftwf_complex*>(spectrum.get());
-    for (int c = 0; c < 2; ++c) {
-        const std::vector<float>& samples = c == 0 ? ir.left : ir.right;
-        spectra->re[c] = fftwFloats(size);
-        spectra->im[c] = fftwFloats(size);
-        for (int p = 0; p < spectra->partitions; ++p) {
-            const int from = p * kB;
-            const int count = std::min(kB, frames - from);
-            std::fill(time.get(), time.get() + kN, 0.0f);
-            std::copy(samples.begin() + from, samples.begin() + from + count, time.get());
-            fftwf_execute_dft_r2c(plans().forward, time.get(), bins);
-            float* re = spectra->re[c].get() + static_cast<std::size_t>(p) * kStride;
-            float* im = spectra->im[c].get() + static_cast<std::size_t>(p) * kStride;
-            for (int k = 0; k < kBins; ++k) {
-                re[k] = bins[k][0];
-                im[k] = bins[k][1];
-            }
-        }
-    }
+    const std::vector<SegmentLayout> layout = segmentLayout(frames, kB, kHeadPartitions, kLargestPartition);
+    spectra->runs.reserve(layout.size());
+    for (const SegmentLayout& l : layout) spectra->runs.emplace_back(l, ir.left, ir.right);
     spectra_ = std::move(spectra);
-    publish(std::make_unique<State>(spectra_));
+    publish(new State(spectra_, true));
 }
 
 void Convolver::prepare(int sampleRate) {
     if (sampleRate > 0) streamRate_ = sampleRate;
-    publish(spectra_ ? std::make_unique<State>(spectra_) : nullptr);
+    publish(spectra_ ? new State(spectra_, false) : nullptr);
 }
 
-void Convolver::publish(std::unique_ptr<State> next) {
-    State* old = state_.exchange(next.release());
-    if (old) retired_.emplace_back(old, passes_.load());
+void Convolver::publish(State* next) {
+    if (next && next->rest && !worker_.joinable()) worker_ = std::thread([this] { runWorker(); });
+    State* old = published_.exchange(next);
+    {
+        std::lock_guard<std::mutex> guard(retiredLock_);
+        if (old) retired_.push_back({old, passes_.load(), false, 0});
+    }
     collectRetired();
 }
 
 void Convolver::collectRetired() {
-    // A state replaced while no call ran (even count), or once the count has moved on since,
-    // can no longer be in use: a call that starts after the swap reads the new pointer.
-    const std::uint64_t now = passes_.load();
-    auto done = std::partition(retired_.begin(), retired_.end(),
-                               [now](const auto& r) { return r.second % 2 == 1 && r.second == now; });
-    for (auto it = done; it != retired_.end(); ++it) delete it->first;
-    retired_.erase(done, retired_.end());
+    std::vector<State*> unused;
+    {
+        std::lock_guard<std::mutex> guard(retiredLock_);
+        const std::uint64_t pass = passes_.load();
+        auto keep = std::partition(retired_.begin(), retired_.end(), [&](Retired& r) {
+            // A call that could have taken the state up before it was unpublished has ended
+            // (the count was even then, or has moved on since) ...
+            if (r.pass % 2 == 1 && r.pass == pass) return true;
+            // ... and it has stopped playing it ...
+            if (!r.unused) {
+                if (r.state == live_.load() || r.state == fading_.load()) return true;
+                r.unused = true;
+                r.workerPass = workerPasses_.load();
+            }
+            // ... and so has every worker pass that could have found it playing.
+            return r.workerPass % 2 == 1 && r.workerPass == workerPasses_.load();
+        });
+        for (auto it = keep; it != retired_.end(); ++it) unused.push_back(it->state);
+        retired_.erase(keep, retired_.end());
+    }
+    for (State* s : unused) delete s;
 }
 
-void Convolver::runBlock(State& s) {
-    constexpr float kScale = 1.0f / kN;
-    const int P = s.partitions;
-    fftwf_complex* bins = s.bins();
-    float* time = s.time.get();
-    for (int c = 0; c < 2; ++c) {
-        std::copy(s.input[c].get(), s.input[c].get() + kB, time);
-        std::fill(time + kB, time + kN, 0.0f);
-        fftwf_execute_dft_r2c(s.plan.forward, time, bins);
-        float* newRe = s.historyRe[c].get() + static_cast<std::size_t>(s.slot) * kStride;
-        float* newIm = s.historyIm[c].get() + static_cast<std::size_t>(s.slot) * kStride;
-        for (int k = 0; k < kBins; ++k) {
-            newRe[k] = bins[k][0];
-            newIm[k] = bins[k][1];
-        }
-        float* accRe = s.accRe.get();
-        float* accIm = s.accIm.get();
-        std::fill(accRe, accRe + kStride, 0.0f);
-        std::fill(accIm, accIm + kStride, 0.0f);
-        const float* irRe = s.ir->re[c].get();
-        const float* irIm = s.ir->im[c].get();
-        // Partition j meets the input spectrum j blocks old: slot, slot - 1, ... around the ring.
-        for (int j = 0; j < P; ++j) {
-            const int h = s.slot - j < 0 ? s.slot - j + P : s.slot - j;
-            const std::size_t at = static_cast<std::size_t>(h) * kStride;
-            const std::size_t part = static_cast<std::size_t>(j) * kStride;
-            multiplyAdd(accRe, accIm, s.historyRe[c].get() + at, s.historyIm[c].get() + at, irRe + part,
-                        irIm + part);
-        }
-        for (int k = 0; k < kBins; ++k) {
-            bins[k][0] = accRe[k];
-            bins[k][1] = accIm[k];
-        }
-        fftwf_execute_dft_c2r(s.plan.inverse, bins, time);
-        float* out = s.output[c].get();
-        float* tail = s.tail[c].get();
-        for (int i = 0; i < kB; ++i) {
-            out[i] = tail[i] + time[i] * kScale;
-            tail[i] = time[kB + i] * kScale;
-        }
+bool Convolver::adopt() {
+    State* want = published_.load();
+    State* live = live_.load(std::memory_order_relaxed);
+    if (want == live) return false;
+    State* fading = fading_.load(std::memory_order_relaxed);
+    if (!want || !want->crossfade || !live) {
+        fading_.store(nullptr);
+        live_.store(want);
+    } else if (live->started <= kB) {
+        live_.store(want);  // not heard yet: replaced outright
+    } else if (!fading && live->started >= 2 * kB) {
+        fading_.store(live);
+        live_.store(want);
+        return false;
+    } else {
+        return false;  // the running crossfade ends first
     }
-    s.slot = s.slot + 1 == P ? 0 : s.slot + 1;
+    return true;
 }
 
 void Convolver::process(float* buffer, int frames, int channels, float mixPercent, float gainDb) {
     if (channels != 2 || frames <= 0) return;
     passes_.fetch_add(1);  // odd while this call runs
-    State* s = state_.load();
-    if (s && s->partitions > 0) {
+    bool wake = adopt();
+    State* live = live_.load(std::memory_order_relaxed);
+    if (live) {
         FlushDenormals flush;
         const float wet = std::clamp(mixPercent / 100.0f, 0.0f, 1.0f);
         const float dry = 1.0f - wet;
         const float wetGain = std::pow(10.0f, gainDb / 20.0f) * wet;
-        for (int at = 0; at < frames;) {
-            const int n = std::min(frames - at, kB - s->fill);
+        float* liveL = wet_[0].data();
+        float* liveR = wet_[1].data();
+        float* oldL = wet_[2].data();
+        float* oldR = wet_[3].data();
+        for (int at = 0; at < frames; at += kChunk) {
+            const int n = std::min(kChunk, frames - at);
             float* b = buffer + static_cast<std::size_t>(at) * 2;
-            float* inL = s->input[0].get() + s->fill;
-            float* inR = s->input[1].get() + s->fill;
-            const float* outL = s->output[0].get() + s->fill;
-            const float* outR = s->output[1].get() + s->fill;
-            for (int i = 0; i < n; ++i) {
-                inL[i] = b[2 * i];
-                inR[i] = b[2 * i + 1];
-            }
+            State* fading = fading_.load(std::memory_order_relaxed);
+            live->convolve(b, n, liveL, liveR, wake, late_);
+            if (fading) fading->convolve(b, n, oldL, oldR, wake, late_);
             // With no wet share the samples stay exactly as they were; the blocks still run,
             // so raising the mix later is heard with the room already filled.
-            if (wet > 0.0f && s->started >= 2 * kB) {
+            if (wet > 0.0f && live->started >= 2 * kB) {
                 for (int i = 0; i < n; ++i) {
-                    b[2 * i] = wetGain * outL[i] + dry * inL[i];
-                    b[2 * i + 1] = wetGain * outR[i] + dry * inR[i];
+                    b[2 * i] = wetGain * liveL[i] + dry * b[2 * i];
+                    b[2 * i + 1] = wetGain * liveR[i] + dry * b[2 * i + 1];
                 }
             } else if (wet > 0.0f) {
                 for (int i = 0; i < n; ++i) {
-                    const float fade = std::max(0, s->started + i - kB) * (1.0f / kB);
-                    b[2 * i] = wetGain * fade * outL[i] + dry * inL[i];
-                    b[2 * i + 1] = wetGain * fade * outR[i] + dry * inR[i];
+                    const float in = std::clamp((live->started + i - kB) * (1.0f / kB), 0.0f, 1.0f);
+                    const float out = fading ? 1.0f - in : 0.0f;
+                    const float l = in * liveL[i] + (fading ? out * oldL[i] : 0.0f);
+                    const float r = in * liveR[i] + (fading ? out * oldR[i] : 0.0f);
+                    b[2 * i] = wetGain * l + dry * b[2 * i];
+                    b[2 * i + 1] = wetGain * r + dry * b[2 * i + 1];
                 }
             }
-            s->started = std::min(2 * kB, s->started + n);
-            s->fill += n;
-            at += n;
-            if (s->fill == kB) {
-                runBlock(*s);
-                s->fill = 0;
+            live->started = std::min(2 * kB, live->started + n);
+            if (fading && live->started >= 2 * kB) {
+                fading_.store(nullptr);
+                wake = true;  // the worker frees it
             }
         }
     }
+    if (wake) wakeWorker();
     passes_.fetch_add(1);
+}
+
+void Convolver::wakeWorker() {
+    wake_.fetch_add(1);
+    wake_.notify_one();
+}
+
+void Convolver::waitForWorker() {
+    for (;;) {
+        bool caughtUp = true;
+        for (State* s : {live_.load(), fading_.load()})
+            if (s && s->rest && !s->rest->caughtUp()) caughtUp = false;
+        if (caughtUp) return;
+        const std::uint32_t passes = drained_.load();
+        wakeWorker();
+        drained_.wait(passes);
+    }
+}
+
+void Convolver::runWorker() {
+    std::uint32_t seen = wake_.load();
+    while (!stop_.load()) {
+        workerPasses_.fetch_add(1);  // odd while it may hold a state
+        for (State* s : {live_.load(), fading_.load()})
+            if (s && s->rest) {
+                FlushDenormals flush;
+                s->rest->drain();
+            }
+        workerPasses_.fetch_add(1);
+        drained_.fetch_add(1);
+        drained_.notify_all();
+        collectRetired();
+        wake_.wait(seen);
+        seen = wake_.load();
+    }
 }
 
 }  // namespace effects

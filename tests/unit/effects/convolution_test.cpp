@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <random>
 #include <thread>
 
@@ -52,23 +53,30 @@ ImpulseResponse randomIr(int frames, unsigned seed) {
     return ir;
 }
 
-// Runs `buf` (interleaved stereo) through the convolver in calls of `call` frames.
+// Runs `buf` (interleaved stereo) through the convolver in calls of `call` frames, faster
+// than real time: after each call the worker is given time to catch up, as playing would.
 void run(Convolver& c, std::vector<float>& buf, float mix, float gainDb = 0.0f, int call = 777) {
     const int frames = static_cast<int>(buf.size() / 2);
-    for (int at = 0; at < frames; at += call) c.process(buf.data() + 2 * at, std::min(call, frames - at), 2, mix, gainDb);
+    for (int at = 0; at < frames; at += call) {
+        c.process(buf.data() + 2 * at, std::min(call, frames - at), 2, mix, gainDb);
+        c.waitForWorker();
+    }
 }
 
 // Error of `out` (wet only, one block late) against the direct convolution of `in` with `ir`,
 // over output frames [from, to), in dB relative to the reference's level.
 double errorDb(const std::vector<float>& in, const ImpulseResponse& ir, const std::vector<float>& out, int from, int to) {
     double err = 0.0, ref = 0.0;
-    const int inFrames = static_cast<int>(in.size() / 2);
+    // Only the input's sounding frames take part (the long cases are mostly silence).
+    int last = static_cast<int>(in.size() / 2) - 1, first = 0;
+    while (last >= 0 && in[2 * last] == 0.0f && in[2 * last + 1] == 0.0f) --last;
+    while (first < last && in[2 * first] == 0.0f && in[2 * first + 1] == 0.0f) ++first;
     for (int c = 0; c < 2; ++c) {
         const std::vector<float>& h = c == 0 ? ir.left : ir.right;
         for (int n = from; n < to; ++n) {
             const int m = n - kB;  // the wet signal is one block late
             double y = 0.0;
-            for (int k = std::max(0, m - ir.frames() + 1); k <= std::min(m, inFrames - 1); ++k)
+            for (int k = std::max(first, m - ir.frames() + 1); k <= std::min(m, last); ++k)
                 y += static_cast<double>(in[2 * k + c]) * h[m - k];
             const double e = out[2 * n + c] - y;
             err += e * e;
@@ -96,14 +104,19 @@ TEST(Convolver, AUnitImpulseAtFullMixGivesTheInputOneBlockLate) {
 }
 
 TEST(Convolver, MatchesDirectConvolutionForShortAndLongResponses) {
+    // Output frames around the point where the input burst (at frame B, 3000 frames long)
+    // meets response frame `d`, one block late.
+    auto around = [](int d) { return std::pair{std::max(2 * kB, d + 2 * kB - 2048), d + 2 * kB + 4096}; };
     struct Case {
         double seconds;
         std::vector<std::pair<int, int>> windows;  // output frames checked
     };
+    const int longFrames = 30 * kRate;
     const Case cases[] = {
         {0.3, {{2 * kB, 20000}}},
-        // 862 partitions: the first blocks after the fade-in, the middle and the end of the tail.
-        {20.0, {{2 * kB, 6144}, {441000, 443000}, {882000 + 1024 - 3000, 882000 + 1024 + 2048}}},
+        // 1292 partitions: the start, where each run of larger partitions begins (16, 64, 256
+        // and 1024 blocks in, the last of the largest size) and the end of the tail.
+        {30.0, {around(0), around(16 * kB), around(64 * kB), around(256 * kB), around(1024 * kB), around(longFrames)}},
     };
     for (const Case& k : cases) {
         const int irFrames = static_cast<int>(k.seconds * kRate);
@@ -120,6 +133,51 @@ TEST(Convolver, MatchesDirectConvolutionForShortAndLongResponses) {
         std::vector<float> out = in;
         run(c, out, 100.0f);
         for (auto [from, to] : k.windows) EXPECT_LT(errorDb(in, ir, out, from, to), -80.0) << k.seconds << " s at " << from;
+        EXPECT_EQ(c.lateBlocks(), 0u);
+    }
+}
+
+// A new response while the sound plays: the old room goes on until the new one's first wet
+// block, across which they crossfade. A new stream starts afresh, without the old room.
+TEST(Convolver, ANewResponseCrossfadesAndANewStreamStartsAfresh) {
+    const ImpulseResponse before = randomIr(3000, 51);
+    const ImpulseResponse after = randomIr(40 * kB, 52);  // with partitions on the worker
+    const std::vector<float> in = noise(2 * 30000, 53);
+    constexpr int kSwap = 10 * 777;  // between two calls, inside a block
+    // What each room alone makes of the input: the old one from the start, the new one from
+    // the swap on.
+    auto wetOf = [&](const ImpulseResponse& ir, int from) {
+        Convolver c;
+        c.setImpulseResponse(ir);
+        c.prepare(kRate);
+        std::vector<float> out(in.begin() + 2 * from, in.end());
+        run(c, out, 100.0f);
+        return out;
+    };
+    const std::vector<float> old = wetOf(before, 0), fresh = wetOf(after, kSwap);
+    const struct {
+        const char* what;
+        bool newStream;
+    } cases[] = {{"new response", false}, {"new stream", true}};
+    for (const auto& k : cases) {
+        Convolver c;
+        c.setImpulseResponse(before);
+        c.prepare(kRate);
+        std::vector<float> first(in.begin(), in.begin() + 2 * kSwap), second(in.begin() + 2 * kSwap, in.end());
+        run(c, first, 100.0f);
+        c.setImpulseResponse(after);
+        if (k.newStream) c.prepare(kRate);
+        run(c, second, 100.0f);
+        // The new room fades in by itself (it starts from silence); the old one fades out
+        // across the same block.
+        for (std::size_t j = 0; j < second.size() / 2; ++j) {
+            const float in = std::clamp((static_cast<float>(j) - kB) / kB, 0.0f, 1.0f);
+            const float out = k.newStream ? 0.0f : 1.0f - in;
+            for (int ch = 0; ch < 2; ++ch) {
+                const std::size_t n = 2 * (kSwap + j) + ch;
+                ASSERT_NEAR(second[2 * j + ch], out * old[n] + fresh[2 * j + ch], 1e-5f) << k.what << " at " << j;
+            }
+        }
     }
 }
 
@@ -169,14 +227,16 @@ TEST(Convolver, WithoutAResponseOrOnOtherChannelCountsTheSoundPasses) {
     EXPECT_EQ(mono, monoOut);
 }
 
-// Two responses of two partitions each, a delta at 0 and one at B, of height 1 (A) or 3 (B).
-// On a constant input the blocks of a state's output are 0, a fade from 0 to h, then 2h; a
-// block that mixed the two responses' spectra would give 1 + 3 = 4 or another value outside
-// that set.
+// Two responses, a delta at 0 and one at B, of height 1 (A) or 3 (B), long enough (20 blocks,
+// the rest silent) to have partitions on the worker. On a constant input the blocks of a
+// state's output are 0, h, then 2h; the first wet block fades in, from silence or from the
+// level of the state it replaces: so every block is a straight line from 0, 2 or 6 to 0, 1,
+// 2, 3 or 6. A block that mixed the two responses' spectra would reach 1 + 3 = 4 or another
+// value outside those sets.
 TEST(Convolver, SwappingResponsesWhileAnotherThreadPullsNeverMixesThem) {
     auto twoTaps = [](float h) {
         ImpulseResponse ir;
-        ir.left.assign(kB + 1, 0.0f);
+        ir.left.assign(20 * kB, 0.0f);
         ir.left[0] = ir.left[kB] = h;
         ir.right = ir.left;
         return ir;
@@ -189,17 +249,16 @@ TEST(Convolver, SwappingResponsesWhileAnotherThreadPullsNeverMixesThem) {
     std::atomic<int> bad{0}, blocks{0};
     std::thread puller([&] {
         std::vector<float> buf(2 * kB);
+        auto near = [](float v, std::initializer_list<float> levels) {
+            return std::any_of(levels.begin(), levels.end(), [v](float level) { return std::fabs(v - level) < 0.01f; });
+        };
         while (!stop) {
             std::fill(buf.begin(), buf.end(), 1.0f);
             c.process(buf.data(), kB, 2, 100.0f, 0.0f);
-            // Constant at 0, 2 or 6, or rising from 0 to 1 or 3 across the block.
-            const float last = buf[2 * kB - 1];
-            bool ok = false;
-            for (float level : {0.0f, 2.0f, 6.0f}) ok = ok || std::fabs(last - level) < 0.01f;
-            for (float level : {1.0f, 3.0f}) ok = ok || std::fabs(last - level * (kB - 1) / kB) < 0.01f;
-            const bool rising = last < 4.0f && buf[0] < 0.01f && last > 0.5f;
+            const float first = buf[0], last = buf[2 * kB - 1];
+            bool ok = near(first, {0.0f, 2.0f, 6.0f}) && near(last, {0.0f, 1.0f, 2.0f, 3.0f, 6.0f});
             for (int i = 0; i < kB && ok; ++i) {
-                const float expected = rising ? last * i / (kB - 1) : last;
+                const float expected = first + (last - first) * i / (kB - 1);
                 ok = std::fabs(buf[2 * i] - expected) < 0.01f && std::fabs(buf[2 * i + 1] - expected) < 0.01f;
             }
             if (!ok) ++bad;
