@@ -111,8 +111,8 @@ TEST_F(Chain, VolumeSlotFollowsVolumeMuteAndLegacyVolume) {
 
 TEST_F(Chain, NoSlotAllocatesWhileProcessing) {
     storage::settings().effects.reverbAlgorithm = 1;
-    effects::ImpulseResponse room;
-    room.left.assign(5000, 0.01f);
+    effects::ImpulseResponse room;  // long enough for partitions on the convolver's worker
+    room.left.assign(100000, 0.01f);
     room.right = room.left;
     effects::convolver().setImpulseResponse(room);
     std::vector<audio::DspProc> procs;
@@ -222,6 +222,11 @@ TEST_F(SwitchFade, SwitchingEffectsAndReverbKindsDoesNotClick) {
     room.left[299] = 0.2f;
     room.right = room.left;
     effects::convolver().setImpulseResponse(room);
+    effects::ImpulseResponse hall = room;  // another room, with partitions on the worker
+    hall.left.assign(60000, 0.0f);
+    hall.left[0] = 0.4f;
+    for (int n = 1; n < 60000; ++n) hall.left[n] = 0.3f / 8000.0f * std::exp(-n / 8000.0f);
+    hall.right = hall.left;
     effects::applyEffectChain();
     const std::vector<Switch> switches = {
         {"Freeverb on", reverb(1)},     {"Freeverb to DX8", reverb(2)},  {"DX8 to I3DL2", reverb(3)},
@@ -230,7 +235,9 @@ TEST_F(SwitchFade, SwitchingEffectsAndReverbKindsDoesNotClick) {
         {"compressor on", on(effects::kDspCompressor)},     {"compressor off", off(effects::kDspCompressor)},
         {"stereo width on", on(effects::kDspStereoWidth)},  {"stereo width off", off(effects::kDspStereoWidth)},
         {"center cancel on", on(effects::kDspCenterCancel)}, {"center cancel off", off(effects::kDspCenterCancel)},
-        {"convolution on", on(effects::kDspConvolution)},    {"convolution off", off(effects::kDspConvolution)},
+        {"convolution on", on(effects::kDspConvolution)},
+        {"convolution room changed", [&hall] { effects::convolver().setImpulseResponse(hall); }},
+        {"convolution off", off(effects::kDspConvolution)},
         {"3D on", on(effects::kDspSpatial)},
         {"3D to 5.1", [] { effects::setEffectValue(effects::kId3dMode, 1.0f); }},
         {"3D rear speaker off", [] { effects::setEffectValue(effects::kId3dRearSpeaker, 0.0f); }},
