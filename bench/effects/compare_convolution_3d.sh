@@ -4,6 +4,7 @@
 # 3 s stereo impulse response at least 1.0x FFmpeg's uniformly partitioned afir (partitions of
 # 1024, like ours); a 30 s response at least 20x real time; 3D binaural at least 3x and 5.1 at
 # least 1x FFmpeg's sofalizer in its frequency-domain mode with the MIT KEMAR set of libmysofa.
+# Ours and FFmpeg's are both CPU time of the whole process, every thread counted.
 # Usage: compare_convolution_3d.sh [BUILD]
 set -eu
 BUILD=${1:-build}
@@ -28,12 +29,16 @@ import json, sys
 data = json.load(open(sys.argv[1]))
 seconds = float(sys.argv[2])
 afir, sofa, sofa51 = (seconds / float(x) for x in sys.argv[3:6])
-ours = {b["run_name"].split("/", 1)[1]: b["x_realtime"] for b in data["benchmarks"] if b.get("aggregate_name") == "median"}
+ours = {b["run_name"].split("/")[1]: b for b in data["benchmarks"] if b.get("aggregate_name") == "median"}
+late = sum(ours[k].get("late_blocks", 0) for k in ("Ir3s", "Ir30s"))
+ours = {k: b["x_realtime"] for k, b in ours.items()}
 print(f"FFmpeg afir 3 s IR, partitions 1024: {afir:7.1f} x real time per CPU second")
 print(f"FFmpeg sofalizer stereo (freq):      {sofa:7.1f} x real time")
 print(f"FFmpeg sofalizer 5.1 (freq):         {sofa51:7.1f} x real time")
 print(f"Vireon convolution 3 s IR:           {ours['Ir3s']:7.1f} x real time  {ours['Ir3s'] / afir:5.2f}x afir (target 1.0)")
 print(f"Vireon convolution 30 s IR:          {ours['Ir30s']:7.1f} x real time  (target 20)")
+if late:
+    print(f"  (output blocks without their worker share: {late:.0f})")
 print(f"Vireon 3D binaural:                  {ours['Binaural']:7.1f} x real time  {ours['Binaural'] / sofa:5.2f}x sofalizer (target 3)")
 print(f"Vireon 3D 5.1:                       {ours['Surround51']:7.1f} x real time  {ours['Surround51'] / sofa51:5.2f}x sofalizer 5.1 (target 1)")
 PY

@@ -5,6 +5,9 @@
 #include "platform/logger.h"
 #include "storage/settings.h"
 
+#include <cstdint>
+#include <string>
+
 namespace effects {
 
 Convolver& convolver() {
@@ -31,6 +34,13 @@ void loadConvolutionSetting() {
 }
 
 audio::DspProc makeConvolutionProc(int sampleRate) {
+    // The audio thread cannot log: what it counted since the last stream is told here.
+    static std::uint64_t told = 0;
+    const std::uint64_t late = convolver().lateBlocks();
+    if (late > told)
+        logger::log("EFFECTS", "convolution: " + std::to_string(late - told) +
+                                   " output blocks played without their later partitions (the worker fell behind)");
+    told = late;
     convolver().prepare(sampleRate);
     return [](float* buffer, int frames, int channels) {
         const EffectValues& v = effectValues();
