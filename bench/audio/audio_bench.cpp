@@ -1,6 +1,7 @@
 // Throughput of the audio layer's pull paths, in seconds of audio per second of CPU:
 // decoding (FLAC, MP3, AAC), the SoundTouch tempo stream at +50 %, and the update thread's
-// whole refill (decode + tempo + an empty DSP chain + volume + playback buffer).
+// whole refill (decode + tempo + an empty DSP chain + volume + playback buffer); and how long
+// a call of the control thread waits while the update thread refills a 5 s playback buffer.
 //
 // Media: the files named by VIREON_BENCH_MEDIA (a folder holding bench.flac, bench.mp3,
 // bench.m4a and bench.wav, as bench/run.sh makes them), else made here with the ffmpeg tool.
@@ -10,8 +11,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -124,6 +128,61 @@ void BM_UpdatePull(benchmark::State& state) {
     reportRate(state, frames);
 }
 BENCHMARK(BM_UpdatePull)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What a call of the control thread (a seek, a stop, removing a DSP) costs while the update
+// thread refills a 5 s playback buffer after a seek: a tempo stream at +50 over FLAC, so that
+// the refill decodes and stretches 7.5 s of the file. The argument pairs are (call, state):
+// state 1 times the call as soon as that refill is under way, state 0 times the same call on
+// a paused stream, where no refill runs (the call's own cost). Manual time: only the call.
+enum ControlCall { kSeek, kStop, kRemoveDsp };
+
+void BM_ControlCallDuringRefill(benchmark::State& state) {
+    ensureLayer();
+    const auto call = static_cast<ControlCall>(state.range(0));
+    const bool duringRefill = state.range(1) != 0;
+    const int savedBuffer = audio::getConfig(audio::Config::kBufferMs);
+    audio::setConfig(audio::Config::kBufferMs, 5000);
+    const audio::Handle source = audio::streamCreateFile(mediaFolder() + "/bench.flac", audio::kDecode);
+    const audio::Handle h = audio::tempoCreate(source, audio::kFreeSource);
+    if (!h) state.SkipWithError("cannot open");
+    audio::channelSetAttribute(h, audio::Attrib::kTempo, 50.0f);
+    // The first DSP pass after `armed` is set tells that a refill has started. (Statics: a
+    // pass may still be running when the stream is freed.)
+    static std::atomic<bool> armed{false}, refilling{false};
+    audio::channelSetDsp(h, [](float*, int, int) {
+        if (armed.exchange(false)) refilling = true;
+    }, 0);
+    const std::int64_t tenSeconds = audio::channelSeconds2Bytes(h, 10.0);
+    audio::channelPlay(h, false);
+    if (!duringRefill) audio::channelPause(h);
+    for (auto _ : state) {
+        // Untimed: start over at 0 (a fresh 5 s refill when playing) and wait for it to run.
+        audio::channelSetPosition(h, 0, audio::kPosFlush);
+        if (duringRefill && call == kStop) audio::channelPlay(h, false);
+        audio::Handle dsp = 0;
+        if (call == kRemoveDsp) dsp = audio::channelSetDsp(h, [](float*, int, int) {}, 1);
+        if (duringRefill) {
+            refilling = false;
+            armed = true;
+            while (!refilling) std::this_thread::yield();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        switch (call) {
+            case kSeek: audio::channelSetPosition(h, tenSeconds, audio::kPosFlush); break;
+            case kStop: audio::channelStop(h); break;
+            case kRemoveDsp: audio::channelRemoveDsp(h, dsp); break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    audio::streamFree(h);
+    audio::setConfig(audio::Config::kBufferMs, savedBuffer);
+}
+BENCHMARK(BM_ControlCallDuringRefill)
+    ->ArgsProduct({{kSeek, kStop, kRemoveDsp}, {0, 1}})
+    ->ArgNames({"call", "refill"})
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
