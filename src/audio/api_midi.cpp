@@ -22,7 +22,7 @@ Handle midiStreamCreateFile(const std::string& path, std::uint32_t flags) {
     int error = kOk;
     auto source = MidiSource::open(path, defaultMidiFont(), rate, (flags & kMidiSinc) != 0, error);
     if (!source) return fail(error, Handle{0});
-    auto channel = std::make_shared<Channel>(l.newHandle(), flags, ChannelType::kMidi, std::move(source));
+    auto channel = Channel::create(l.newHandle(), flags, ChannelType::kMidi, std::move(source));
     const Handle h = l.adopt(channel);
     return h ? ok(h) : Handle{0};
 }

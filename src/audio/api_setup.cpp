@@ -31,6 +31,7 @@ bool init(int device, int rate) {
     static std::once_flag atExit;
     std::call_once(atExit, [] { std::atexit([] { audio::free(); }); });
     l.sync.start();
+    l.disposal.start();
     l.updater.start(rate);
     return ok(true);
 }
@@ -55,6 +56,7 @@ bool free() {
         l.encoderChannels.clear();
     }
     encoders.clear();
+    l.disposal.stop();
     l.output.close();
     l.sync.stop();
     return ok(true);

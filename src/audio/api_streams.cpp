@@ -24,7 +24,7 @@ bool initialised() {
 Handle adoptNew(std::uint32_t flags, ChannelType type, std::unique_ptr<Source> source,
                 std::shared_ptr<Channel> upstream = nullptr) {
     Layer& l = layer();
-    auto channel = std::make_shared<Channel>(l.newHandle(), flags, type, std::move(source), std::move(upstream));
+    auto channel = Channel::create(l.newHandle(), flags, type, std::move(source), std::move(upstream));
     const Handle h = l.adopt(channel);
     return h ? ok(h) : Handle{0};
 }

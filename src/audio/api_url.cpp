@@ -11,7 +11,8 @@ namespace audio {
 
 using namespace detail;
 
-void UrlConnectionClose::operator()(detail::UrlSource* source) const { delete source; }
+// A connection let go of on a worker is closed (its reader joined) where the layer's streams are.
+void UrlConnectionClose::operator()(detail::UrlSource* source) const { Dispose{}(source); }
 
 UrlConnection connectUrl(const std::string& url, std::uint32_t flags, const std::atomic<bool>* cancel) {
     std::string scheme = url.substr(0, url.find("://"));
@@ -33,8 +34,8 @@ Handle streamCreateUrl(UrlConnection connection) {
     if (!connection) return fail(kErrIllParam, Handle{0});
     UrlSource* raw = connection.get();
     const std::uint32_t flags = raw->flags();
-    auto channel = std::make_shared<Channel>(l.newHandle(), flags, ChannelType::kUrl,
-                                             std::unique_ptr<UrlSource>(connection.release()));
+    auto channel = Channel::create(l.newHandle(), flags, ChannelType::kUrl,
+                                   std::unique_ptr<UrlSource>(connection.release()));
     std::weak_ptr<SyncList> syncs = channel->syncs();
     const Handle h = channel->handle();
     raw->setNotifier([syncs, h](std::uint32_t type) {

@@ -41,11 +41,18 @@ Channel::Channel(Handle handle, std::uint32_t flags, ChannelType type, std::uniq
 
 Channel::~Channel() = default;
 
+std::shared_ptr<Channel> Channel::create(Handle handle, std::uint32_t flags, ChannelType type,
+                                         std::unique_ptr<Source> source, std::shared_ptr<Channel> upstream) {
+    return std::shared_ptr<Channel>(new Channel(handle, flags, type, std::move(source), std::move(upstream)),
+                                    Dispose{});
+}
+
 int Channel::pull(float* out, int frames) {
-    std::lock_guard<std::mutex> g(pipe_);
+    std::lock_guard<PipelineLock> g(pipe_);
     if (freed_) return -1;
     const int n = source_->read(out, frames);
-    if (n > 0 && !dsps_.empty()) dsps_.run(out, n, channels_);
+    // A stream freed while its source was read calls none of its DSPs any more.
+    if (n > 0 && !dsps_.empty() && !freed_) dsps_.run(out, n, channels_);
     decodePosition_ = source_->position();
     if (n < 0 && !ended_.exchange(true)) {
         state_ = static_cast<int>(Active::kStopped);
@@ -55,41 +62,52 @@ int Channel::pull(float* out, int frames) {
 }
 
 void Channel::refill(int deviceRate, std::size_t targetFrames) {
-    std::lock_guard<std::mutex> g(pipe_);
+    while (refillChunk(deviceRate, targetFrames)) {
+    }
+}
+
+// One step of a refill; false once the refill is over. Between steps the pipeline is free
+// for the control thread: a seek or a stop may have reset the playback state, so each step
+// starts from what it finds.
+bool Channel::refillChunk(int deviceRate, std::size_t targetFrames) {
+    pipe_.lockBehindWaiters();
+    std::lock_guard<PipelineLock> g(pipe_, std::adopt_lock);
     Playback& pb = *playback_;
-    if (freed_ || !pb.playing || pb.sourceEnded) return;
+    auto over = [&] {
+        // Played spans go here too, not only when the position is asked for: otherwise a
+        // stream nobody polls keeps one entry per chunk for as long as it plays.
+        pb.positions.trim(pb.ring.readIndex());
+        return false;
+    };
+    if (freed_ || !pb.playing || pb.sourceEnded || pb.ring.queued() >= targetFrames) return over();
     const float freq = freq_.load();
     const double ratio = (freq > 0.0f ? freq : static_cast<float>(rate_)) / deviceRate;
-    // streamFree does not wait for a refill under way: a freed stream's procedure is not
-    // called again, even within this refill.
-    while (!freed_ && pb.ring.queued() < targetFrames) {
-        const int n = static_cast<int>(std::min<std::size_t>(kChunkFrames, targetFrames - pb.ring.queued()));
-        const int got = pb.resampler.process(*source_, pb.work.data(), n, ratio);
-        if (got < 0) {
-            pb.sourceEnded = true;
-            pb.endIndex = pb.ring.writeIndex();
-            break;
-        }
-        pb.starved = got == 0;
-        if (got == 0) break;
-        if (!dsps_.empty()) dsps_.run(pb.work.data(), got, channels_);
-        applyVolume(pb.work.data(), got);
-        {
-            std::lock_guard<std::mutex> e(encoderLock_);
-            for (const auto& encoder : encoders_) encoder->feed(pb.work.data(), got);
-        }
-        toStereo(pb.work.data(), pb.stereo.data(), got);
-        const std::uint64_t from = pb.ring.writeIndex();
-        pb.ring.write(pb.stereo.data(), static_cast<std::size_t>(got));
-        pb.positions.add(from, from + got, source_->position());
+    const int n = static_cast<int>(std::min<std::size_t>(kChunkFrames, targetFrames - pb.ring.queued()));
+    const int got = pb.resampler.process(*source_, pb.work.data(), n, ratio);
+    if (got < 0) {
+        pb.sourceEnded = true;
+        pb.endIndex = pb.ring.writeIndex();
+        return over();
     }
-    // Played spans go here too, not only when the position is asked for: otherwise a stream
-    // nobody polls keeps one entry per chunk for as long as it plays.
-    pb.positions.trim(pb.ring.readIndex());
+    pb.starved = got == 0;
+    // streamFree does not wait for a step under way: a stream freed meanwhile calls none of
+    // its DSPs and delivers nothing more.
+    if (got == 0 || freed_) return over();
+    if (!dsps_.empty()) dsps_.run(pb.work.data(), got, channels_);
+    applyVolume(pb.work.data(), got);
+    {
+        std::lock_guard<std::mutex> e(encoderLock_);
+        for (const auto& encoder : encoders_) encoder->feed(pb.work.data(), got);
+    }
+    toStereo(pb.work.data(), pb.stereo.data(), got);
+    const std::uint64_t from = pb.ring.writeIndex();
+    pb.ring.write(pb.stereo.data(), static_cast<std::size_t>(got));
+    pb.positions.add(from, from + got, source_->position());
+    return true;
 }
 
 int Channel::checkEnd(int deviceRate) {
-    std::lock_guard<std::mutex> g(pipe_);
+    std::lock_guard<PipelineLock> g(pipe_);
     Playback& pb = *playback_;
     const std::uint64_t end = pb.endIndex;
     if (freed_ || end == UINT64_MAX) return -1;
@@ -163,7 +181,7 @@ bool Channel::stop() {
     playback_->playing = false;
     state_ = static_cast<int>(Active::kStopped);
     // What was buffered is dropped; a later play resumes where listening stopped.
-    std::lock_guard<std::mutex> g(pipe_);
+    std::lock_guard<PipelineLock> g(pipe_);
     const double heard = playback_->positions.at(playback_->ring.readIndex());
     const std::int64_t frame = static_cast<std::int64_t>(std::llround(heard));
     resetPlayback(source_->seek(frame) ? static_cast<double>(frame) : source_->position());
@@ -195,7 +213,7 @@ void Channel::resetPlayback(double position) {
 bool Channel::setPosition(std::int64_t frame) {
     if (frame < 0 || (length_ >= 0 && frame > length_)) return fail(kErrPosition, false);
     {
-        std::lock_guard<std::mutex> g(pipe_);
+        std::lock_guard<PipelineLock> g(pipe_);
         if (!source_->seek(frame)) return false;
         decodePosition_ = static_cast<double>(frame);
         ended_ = false;
@@ -210,7 +228,7 @@ void Channel::describe(ChannelInfo& info) const { source_->describe(info); }
 
 TagBlock Channel::tags(TagType type) {
     if (upstream_) return upstream_->tags(type);
-    std::lock_guard<std::mutex> g(pipe_);
+    std::lock_guard<PipelineLock> g(pipe_);
     return source_->tags(type);
 }
 
@@ -261,14 +279,14 @@ bool Channel::getAttribute(Attrib attrib, float& value) const {
 }
 
 Handle Channel::addDsp(Handle handle, DspProc proc, int priority) {
-    std::lock_guard<std::mutex> g(pipe_);
+    std::lock_guard<PipelineLock> g(pipe_);
     dsps_.add(handle, std::move(proc), priority);
     return handle;
 }
 
 bool Channel::removeDsp(Handle handle) {
-    // Waits for a refill in progress, so the procedure is not running once this returns.
-    std::lock_guard<std::mutex> g(pipe_);
+    // Waits for a refill step in progress, so the procedure is not running once this returns.
+    std::lock_guard<PipelineLock> g(pipe_);
     return dsps_.remove(handle);
 }
 
@@ -286,17 +304,20 @@ void Channel::removeEncoder(const Encoder* encoder) {
 
 void Channel::release() {
     freed_ = true;
+    source_->close();
     syncs_->close();
     if (playback_) {
         playback_->playing = false;
         mixer::detach(playback_.get());
     }
+    // The writers complete their files on their own threads; they are joined where the
+    // layer's objects are destroyed, not here.
     std::vector<std::shared_ptr<Encoder>> encoders;
     {
         std::lock_guard<std::mutex> g(encoderLock_);
         encoders.swap(encoders_);
     }
-    for (const auto& e : encoders) e->finish();
+    for (const auto& e : encoders) e->stop();
 }
 
 }  // namespace audio::detail

@@ -5,6 +5,7 @@
 #include "audio/audio.h"
 #include "audio/dsp_chain.h"
 #include "audio/frame_ring.h"
+#include "audio/pipeline_lock.h"
 #include "audio/position_map.h"
 #include "audio/resampler.h"
 #include "audio/source.h"
@@ -19,11 +20,14 @@ namespace audio::detail {
 
 class Encoder;
 
-// The output side of a playing stream. The device callback touches only `ring` and `playing`.
+// The output side of a playing stream. The device callback touches only `ring`, `playing`,
+// `endIndex` and `dryAt`.
 struct Playback {
     explicit Playback(std::size_t capacityFrames) : ring(capacityFrames) {}
     FrameRing ring;
     std::atomic<bool> playing{false};
+    // The device callback's own: the ring index where it last found the buffer short.
+    std::atomic<std::uint64_t> dryAt{UINT64_MAX};
 
     // Below: the update thread and the control thread, under the channel's pipeline lock.
     PositionMap positions;
@@ -37,6 +41,10 @@ struct Playback {
 
 class Channel : public std::enable_shared_from_this<Channel> {
 public:
+    // A new channel, destroyed on the layer's disposal thread once its last owner lets go.
+    static std::shared_ptr<Channel> create(Handle handle, std::uint32_t flags, ChannelType type,
+                                           std::unique_ptr<Source> source,
+                                           std::shared_ptr<Channel> upstream = nullptr);
     Channel(Handle handle, std::uint32_t flags, ChannelType type, std::unique_ptr<Source> source,
             std::shared_ptr<Channel> upstream = nullptr);
     ~Channel();
@@ -60,7 +68,8 @@ public:
     // ---- output (the update thread)
     bool hasPlayback() const { return playback_ != nullptr; }
     Playback* playback() const { return playback_.get(); }
-    // Tops the playback buffer up to `targetFrames` frames at `deviceRate`.
+    // Tops the playback buffer up to `targetFrames` frames at `deviceRate`, one chunk at a
+    // time under the pipeline lock (see PipelineLock).
     void refill(int deviceRate, std::size_t targetFrames);
     // Fires the end sync once what was decoded has been played; returns the milliseconds
     // until that end when it is known and ahead, else -1.
@@ -88,7 +97,7 @@ public:
     // Runs `f` on the source with the pipeline locked.
     template <typename F>
     auto withSource(F&& f) {
-        std::lock_guard<std::mutex> g(pipe_);
+        std::lock_guard<PipelineLock> g(pipe_);
         return f(*source_);
     }
 
@@ -96,6 +105,7 @@ public:
     void release();
 
 private:
+    bool refillChunk(int deviceRate, std::size_t targetFrames);
     void resetPlayback(double position);
     void applyVolume(float* data, int frames);
     void toStereo(const float* in, float* out, int frames) const;
@@ -107,7 +117,7 @@ private:
     int rate_ = 0, channels_ = 0;
     std::int64_t length_ = -1;
 
-    mutable std::mutex pipe_;  // the source chain, DSPs, encoders, playback work state
+    PipelineLock pipe_;  // the source chain, DSPs, playback work state
     std::unique_ptr<Source> source_;
     DspChain dsps_;
     std::mutex encoderLock_;  // encoders_: short holds only, never the pipeline lock's length

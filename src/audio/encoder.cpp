@@ -1,6 +1,7 @@
 #include "audio/encoder.h"
 
 #include "audio/encoder_sink.h"
+#include "audio/layer.h"
 #include "platform/logger.h"
 
 namespace audio::detail {
@@ -15,7 +16,7 @@ std::shared_ptr<Encoder> Encoder::start(const std::string& path, const EncoderOp
                                         int channels, int& error) {
     auto sink = EncoderSink::open(path, options, rate, channels, error);
     if (!sink) return nullptr;
-    std::shared_ptr<Encoder> e(new Encoder);
+    std::shared_ptr<Encoder> e(new Encoder, Dispose{});
     e->sink_ = std::move(sink);
     e->channels_ = channels;
     e->maxFrames_ = static_cast<std::size_t>(rate) * kMaxQueuedSeconds;
@@ -60,14 +61,17 @@ void Encoder::run() {
     sink_->finish();
 }
 
-void Encoder::finish() {
+void Encoder::stop() {
     {
         std::lock_guard<std::mutex> g(lock_);
-        if (finished_) return;
-        finished_ = true;
         stopping_ = true;
     }
     wake_.notify_one();
+}
+
+void Encoder::finish() {
+    stop();
+    std::lock_guard<std::mutex> g(joinLock_);
     if (writer_.joinable()) writer_.join();
 }
 

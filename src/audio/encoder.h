@@ -25,7 +25,10 @@ public:
 
     // Called on the update thread with what the channel plays.
     void feed(const float* samples, int frames);
-    // Encodes what is queued, completes the file and ends the writer; idempotent.
+    // Takes nothing more: the writer encodes what is queued, completes the file and ends,
+    // without anyone waiting for it.
+    void stop();
+    // stop(), then waits until the file is complete and the writer has ended; idempotent.
     void finish();
     bool active() const;
 
@@ -43,7 +46,7 @@ private:
     bool overflowLogged_ = false;
     bool stopping_ = false;
     bool failed_ = false;
-    bool finished_ = false;
+    std::mutex joinLock_;  // writer_: finish() may be called from two threads
     std::thread writer_;
 };
 

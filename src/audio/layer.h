@@ -2,15 +2,17 @@
 //
 // Every thread of the layer belongs to this one object and lives between init() and free(),
 // which start and stop them in one order: init() opens the output (its silent-device thread),
-// starts the sync thread, then the update thread; free() stops the update thread (no refill,
-// no encoder feed after it), releases the streams (URL readers joined), finishes the encoders
-// (writers joined), closes the output, and stops the sync thread last (a sync procedure may
+// starts the sync thread, the disposal thread, then the update thread; free() stops the update
+// thread (no refill, no encoder feed after it), releases the streams and the encoders, stops
+// the disposal thread once it has destroyed them (URL readers and encoder writers joined,
+// files complete), closes the output, and stops the sync thread last (a sync procedure may
 // still be running until then). A process that exits without free() (a library's exit() on a
 // lost display, a test) gets free() from an exit handler that init() registers, and the object
 // itself is never destroyed, so no destructor can find a thread still running.
 #pragma once
 
 #include "audio/channel.h"
+#include "audio/disposal_thread.h"
 #include "audio/output_device.h"
 #include "audio/sync_dispatcher.h"
 #include "audio/update_thread.h"
@@ -37,6 +39,7 @@ struct Layer {
     int rate = 44100;
     OutputDevice output;
     SyncDispatcher sync;
+    DisposalThread disposal;
     UpdateThread updater;
 
     Handle newHandle();
@@ -49,6 +52,15 @@ struct Layer {
 };
 
 Layer& layer();
+
+// The deleter of the layer's shared streams and encoders: whichever thread lets go of one
+// last, it is destroyed on the disposal thread.
+struct Dispose {
+    template <typename T>
+    void operator()(T* object) const {
+        layer().disposal.post([object] { delete object; });
+    }
+};
 
 // Looks a channel up, setting kErrInit / kErrHandle when that fails.
 std::shared_ptr<Channel> channelOrFail(Handle handle);

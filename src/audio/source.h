@@ -4,6 +4,7 @@
 
 #include "audio/audio.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace audio::detail {
@@ -36,6 +37,14 @@ public:
     // Source-specific attributes (the tempo ones); false when not handled here.
     virtual bool setAttribute(Attrib, float) { return false; }
     virtual bool getAttribute(Attrib, float&) const { return false; }
+
+    // The stream is freed, from any thread, without waiting for a read() under way: from now
+    // on a read() calls nothing outside the layer (a user procedure, another stream).
+    void close() { closed_ = true; }
+    bool closed() const { return closed_; }
+
+private:
+    std::atomic<bool> closed_{false};
 };
 
 }  // namespace audio::detail

@@ -162,6 +162,8 @@ int TempoSource::takeInput(float* out, int frames) {
         inputAt_ += n;
         return n;
     }
+    // One read here may pull the source many times; a freed tempo stream stops pulling.
+    if (closed()) return -1;
     const int n = upstream_->pull(out, frames);
     if (n <= 0) return n;
     keepInput(out, n, std::llround(upstream_->position()) - n);

@@ -5,7 +5,8 @@
 namespace audio::detail {
 
 int UserSource::read(float* out, int frames) {
-    if (ended_) return -1;
+    // Checked before every call: a puller may read several times for one step of its own.
+    if (ended_ || closed()) return -1;
     int n = proc_(out, frames);
     if (n < 0) {
         ended_ = true;
