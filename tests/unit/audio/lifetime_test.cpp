@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -73,6 +75,173 @@ TEST_F(LifetimeTest, UserProcedureIsNotCalledAgainOnceItsStreamIsFreed) {
     ASSERT_TRUE(audio::channelPlay(next, false));
     later->wait();
     EXPECT_EQ(callsAfterFree.load(), 0);
+}
+
+// The other ways a stream's procedure is called: giving fewer frames than asked (the puller
+// asks again within one step of its own), nothing yet, or the end; pulled by a playing stream
+// at the device's rate or resampled, by a tempo stream, or by channelGetData on another
+// thread. The stream's DSP is counted too. Each case holds the first call until the stream
+// has been freed.
+TEST_F(LifetimeTest, NoProcedureOfAFreedStreamIsCalledWhateverItGivesAndWhoeverPullsIt) {
+    constexpr int kNothingYet = 0, kEnd = -1;
+    enum Puller { kPlaying, kTempo, kGetData };
+    struct Case {
+        const char* name;
+        int rate;
+        int perCall;  // frames given per call, or kNothingYet / kEnd
+        Puller puller;
+    };
+    const Case cases[] = {
+        {"100 frames a call, playing", 44100, 100, kPlaying},
+        {"100 frames a call, resampled", 48000, 100, kPlaying},
+        {"1 frame a call, resampled", 22050, 1, kPlaying},
+        {"nothing yet, playing", 44100, kNothingYet, kPlaying},
+        {"the end, playing", 44100, kEnd, kPlaying},
+        {"100 frames a call, tempo stream", 44100, 100, kTempo},
+        {"100 frames a call, channelGetData", 44100, 100, kGetData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Shared: a call already under way when the stream is freed may finish after the case.
+        struct Counts {
+            Latch entered, freed;
+            std::atomic<int> calls{0}, callsAfterFree{0}, dspCallsAfterFree{0};
+            std::atomic<bool> isFreed{false};
+        };
+        auto counts = std::make_shared<Counts>();
+        const int perCall = c.perCall;
+        const audio::StreamProc proc = [counts, perCall](float* buffer, int frames) {
+            if (counts->isFreed) ++counts->callsAfterFree;
+            if (++counts->calls == 1) {
+                counts->entered.open();
+                counts->freed.wait();
+            }
+            if (perCall <= 0) return perCall;
+            const int n = std::min(frames, perCall);
+            std::fill(buffer, buffer + n * 2, 0.1f);
+            return n;
+        };
+        const bool decoding = c.puller != kPlaying;
+        const audio::Handle user = audio::streamCreateUser(c.rate, 2, decoding ? std::uint32_t{audio::kDecode} : 0u, proc);
+        ASSERT_NE(user, 0u);
+        audio::Handle freed = user;
+        if (c.puller == kTempo) {
+            freed = audio::tempoCreate(user, audio::kFreeSource);
+            ASSERT_NE(freed, 0u);
+            ASSERT_TRUE(audio::channelSetAttribute(freed, audio::Attrib::kTempo, 50.0f));
+        }
+        ASSERT_NE(audio::channelSetDsp(freed, [counts](float*, int, int) {
+                      if (counts->isFreed) ++counts->dspCallsAfterFree;
+                  }, 0),
+                  0u);
+        std::thread puller;
+        if (c.puller == kGetData) {
+            puller = std::thread([freed] {
+                float buffer[4096];
+                while (audio::channelGetData(freed, buffer, 2048) >= 0) {
+                }
+            });
+        } else {
+            ASSERT_TRUE(audio::channelPlay(freed, false));
+        }
+        counts->entered.wait();  // the first call is under way
+        ASSERT_TRUE(audio::streamFree(freed));
+        counts->isFreed = true;
+        counts->freed.open();
+        if (puller.joinable()) {
+            puller.join();
+        } else {
+            // The update thread has finished that refill once a later stream's procedure runs.
+            auto later = std::make_shared<Latch>();
+            const audio::Handle next = audio::streamCreateUser(44100, 2, 0, [later](float* buffer, int frames) {
+                std::fill(buffer, buffer + frames * 2, 0.0f);
+                later->open();
+                return frames;
+            });
+            ASSERT_NE(next, 0u);
+            ASSERT_TRUE(audio::channelPlay(next, false));
+            later->wait();
+            audio::streamFree(next);
+        }
+        EXPECT_EQ(counts->callsAfterFree.load(), 0);
+        EXPECT_EQ(counts->dspCallsAfterFree.load(), 0);
+    }
+}
+
+// A stream is destroyed (its procedure with it) on the layer's own disposal thread, whichever
+// thread lets go of it last: the caller of streamFree, or the update thread that was inside a
+// refill of it at that moment. Never on the caller's thread, never on the update thread, and
+// always before free() returns.
+TEST_F(LifetimeTest, StreamsAreDestroyedOnTheDisposalThreadWhoeverLetsGoLast) {
+    struct Witness {
+        Latch destroyed;
+        std::thread::id destroyedOn, calledOn;
+    };
+    // Lives in the procedure: its destructor runs where the stream is destroyed.
+    struct Token {
+        explicit Token(std::shared_ptr<Witness> w) : witness(std::move(w)) {}
+        Token(const Token&) = delete;
+        std::shared_ptr<Witness> witness;
+        ~Token() {
+            witness->destroyedOn = std::this_thread::get_id();
+            witness->destroyed.open();
+        }
+    };
+    enum Way { kIdle, kInsideARefill, kSourceOfATempoStream };
+    struct Case {
+        const char* name;
+        Way way;
+    };
+    const Case cases[] = {
+        {"freed while idle", kIdle},
+        {"freed while the update thread refills it", kInsideARefill},
+        {"source freed with its tempo stream", kSourceOfATempoStream},
+    };
+    std::vector<std::shared_ptr<Witness>> witnesses;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto witness = std::make_shared<Witness>();
+        witnesses.push_back(witness);
+        auto entered = std::make_shared<Latch>(), go = std::make_shared<Latch>();
+        const bool hold = c.way == kInsideARefill;
+        auto token = std::make_shared<Token>(witness);
+        const std::uint32_t flags = c.way == kSourceOfATempoStream ? std::uint32_t{audio::kDecode} : 0u;
+        audio::Handle h = audio::streamCreateUser(44100, 2, flags, [token, entered, go, hold](float* buffer, int frames) {
+            token->witness->calledOn = std::this_thread::get_id();
+            if (hold) {
+                entered->open();
+                go->wait();
+            }
+            std::fill(buffer, buffer + frames * 2, 0.0f);
+            return frames;
+        });
+        token.reset();
+        ASSERT_NE(h, 0u);
+        if (c.way == kSourceOfATempoStream) {
+            h = audio::tempoCreate(h, audio::kFreeSource);
+            ASSERT_NE(h, 0u);
+        }
+        if (c.way != kIdle) {
+            ASSERT_TRUE(audio::channelPlay(h, false));
+        }
+        if (hold) entered->wait();
+        ASSERT_TRUE(audio::streamFree(h));
+        go->open();
+        witness->destroyed.wait();
+        EXPECT_NE(witness->destroyedOn, std::this_thread::get_id());
+        if (c.way != kIdle) {
+            EXPECT_NE(witness->destroyedOn, witness->calledOn);
+        }
+    }
+    for (const auto& w : witnesses) EXPECT_EQ(w->destroyedOn, witnesses.front()->destroyedOn);
+
+    // What is let go of while the layer closes is destroyed before free() returns.
+    auto witness = std::make_shared<Witness>();
+    auto token = std::make_shared<Token>(witness);
+    ASSERT_NE(audio::streamCreateUser(44100, 2, audio::kDecode, [token](float*, int) { return -1; }), 0u);
+    token.reset();
+    audio::free();
+    EXPECT_NE(witness->destroyedOn, std::thread::id{});
 }
 
 TEST_F(LifetimeTest, SyncQueuedBeforeItsStreamIsFreedIsNotCalled) {
