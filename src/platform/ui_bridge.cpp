@@ -17,13 +17,18 @@ void installHooks(Hooks hooks) {
     installed = std::move(hooks);
 }
 
-void postToMainWindow(int message, std::intptr_t wParam, std::intptr_t lParam) {
-    std::function<void(int, std::intptr_t, std::intptr_t)> post;
+void postToMainWindow(WindowMessage message) {
+    std::function<void(WindowMessage)> post;
     {
         std::lock_guard<std::mutex> g(hooksLock);
         post = installed.post;
     }
-    if (post) post(message, wParam, lParam);
+    // Without a receiver the message, and what it carries, ends here.
+    if (post) post(std::move(message));
+}
+
+void postToMainWindow(int message, std::intptr_t wParam, std::intptr_t lParam) {
+    postToMainWindow(WindowMessage{message, wParam, lParam, nullptr});
 }
 
 void messageBox(const std::string& text, Icon icon, const std::string& caption) {

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace ui {
 
@@ -27,18 +29,57 @@ enum Message : int {
 
 enum class Icon { kInformation, kWarning, kError, kQuestion };
 
-// Posts `message` to the main window from any thread. A pointer payload in lParam is owned by
-// the receiver once posted (the receiver's handler frees it).
+// An object a message carries to the UI thread (a record, a string). The message owns it: it
+// is destroyed with the message, whether a handler took it or the message was dropped (no
+// window yet, the window closing, the program ending).
+class MessagePayload {
+public:
+    virtual ~MessagePayload() = default;
+};
+
+template <typename T>
+class PayloadOf final : public MessagePayload {
+public:
+    explicit PayloadOf(T v) : value(std::move(v)) {}
+    T value;
+};
+
+struct WindowMessage {
+    int id = 0;
+    std::intptr_t wParam = 0;
+    std::intptr_t lParam = 0;
+    std::unique_ptr<MessagePayload> payload;
+
+    // The carried value when it is a T; nullptr when there is none or it is of another type.
+    template <typename T>
+    T* payloadAs() const {
+        auto* p = dynamic_cast<PayloadOf<T>*>(payload.get());
+        return p ? &p->value : nullptr;
+    }
+};
+
+// Posts `message` to the main window from any thread. Its two numbers are plain values: no
+// pointer travels in them.
 void postToMainWindow(int message, std::intptr_t wParam, std::intptr_t lParam);
+// Posts a message that carries `value` (moved into the message, which owns it from here on).
+template <typename T>
+void postPayloadToMainWindow(int message, std::intptr_t wParam, T value);
+void postToMainWindow(WindowMessage message);
 
 // Shows a modal message box owned by the main window (UI thread only). `text` is already
 // translated; the caption defaults to the product name.
 void messageBox(const std::string& text, Icon icon, const std::string& caption = "Vireon");
 
 struct Hooks {
-    std::function<void(int, std::intptr_t, std::intptr_t)> post;
+    // Takes the message; dropping it frees its payload.
+    std::function<void(WindowMessage)> post;
     std::function<void(const std::string&, Icon, const std::string&)> messageBox;
 };
 void installHooks(Hooks hooks);
+
+template <typename T>
+void postPayloadToMainWindow(int message, std::intptr_t wParam, T value) {
+    postToMainWindow(WindowMessage{message, wParam, 0, std::make_unique<PayloadOf<T>>(std::move(value))});
+}
 
 }  // namespace ui

@@ -19,6 +19,7 @@
 #include "shell/busy_wait.h"
 #include "shell/lifecycle.h"
 #include "shell/main_window.h"
+#include "shell/posted_message.h"
 #include "shell/qt_text.h"
 #include "shell/status_refresh.h"
 #include "storage/database.h"

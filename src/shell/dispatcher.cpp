@@ -167,9 +167,9 @@ void dispatchCommand(int id, std::intptr_t lParam) {
     else if (id >= kCmdRecentFirst && id <= kCmdRecentLast) playRecentFile(id - kCmdRecentFirst);
 }
 
-void handleMessage(int message, std::intptr_t wParam, std::intptr_t lParam) {
-    switch (message) {
-    case ui::kMsgCommand: dispatchCommand(int(wParam), lParam); break;
+void handleMessage(const ui::WindowMessage& m) {
+    switch (m.id) {
+    case ui::kMsgCommand: dispatchCommand(int(m.wParam), m.lParam); break;
     case ui::kMsgSpeechPending: speech::drainSpeech(); break;
     case ui::kMsgStreamMeta: engine::onStreamMetadata(); break;
     case ui::kMsgCurrentItemChanged: currentItemChanged(); break;

@@ -91,10 +91,6 @@ private:
 
 MainWindow* mainWindow() { return theWindow.load(); }
 
-void postMessage(int message, std::intptr_t wParam, std::intptr_t lParam) {
-    if (MainWindow* w = theWindow.load()) QCoreApplication::postEvent(w, new PostedMessage(message, wParam, lParam));
-}
-
 MainWindow::MainWindow() {
     setObjectName("VireonWindow");
     setWindowTitle("Vireon");
@@ -129,9 +125,14 @@ MainWindow::MainWindow() {
         connect(&timers_[i], &QTimer::timeout, this, [this, id] { onTimer(id); });
     }
     theWindow.store(this);
+    setMessageReceiver(this);
 }
 
-MainWindow::~MainWindow() { theWindow.store(nullptr); }
+MainWindow::~MainWindow() {
+    // Messages still queued for the window are deleted with it, payloads included.
+    setMessageReceiver(nullptr);
+    theWindow.store(nullptr);
+}
 
 void MainWindow::buildMenus() {
     std::map<int, QAction*> byCommand;
@@ -274,11 +275,9 @@ QString MainWindow::statusText(int part) const {
 
 bool MainWindow::event(QEvent* e) {
     if (e->type() == PostedMessage::eventType()) {
-        // Messages that arrive after the shut-down sequence find nothing left to act on.
-        if (!closing_) {
-            auto* m = static_cast<PostedMessage*>(e);
-            handleMessage(m->message, m->wParam, m->lParam);
-        }
+        // Messages that arrive after the shut-down sequence find nothing left to act on; Qt
+        // deletes the event, and with it what the message carries, either way.
+        if (!closing_) handleMessage(static_cast<PostedMessage*>(e)->take());
         return true;
     }
     // The digit row is kept from shortcuts, which would match the characters of the layout

@@ -5,7 +5,6 @@
 #include <QMainWindow>
 #include <QTimer>
 
-#include <cstdint>
 #include <map>
 
 class QAction;
@@ -79,8 +78,5 @@ private:
 
 // The main window, once created (nullptr before and after).
 MainWindow* mainWindow();
-
-// Posts a message to the main window from any thread (installed as ui::postToMainWindow).
-void postMessage(int message, std::intptr_t wParam, std::intptr_t lParam);
 
 }  // namespace shell

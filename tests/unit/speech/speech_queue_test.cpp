@@ -32,8 +32,8 @@ private:
 class PostCounter {
 public:
     PostCounter() {
-        ui::installHooks({[this](int message, std::intptr_t, std::intptr_t) {
-                              if (message == ui::kMsgSpeechPending) ++posts;
+        ui::installHooks({[this](ui::WindowMessage m) {
+                              if (m.id == ui::kMsgSpeechPending) ++posts;
                           },
                           {}});
     }
