@@ -12,6 +12,9 @@
 
 namespace effects {
 
+// The audio thread uses a mailbox: its tags must never fall back on a hidden lock.
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
+
 class BlockMailbox {
 public:
     BlockMailbox(int slots, int frames);

@@ -20,6 +20,8 @@
 
 namespace effects {
 
+static_assert(std::atomic<std::int64_t>::is_always_lock_free);
+
 class ConvolverTail {
 public:
     // UI thread. `runs` are the response's runs after the head; each must outlive the tail.
