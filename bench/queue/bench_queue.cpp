@@ -62,7 +62,7 @@ void loadWithSavedQueue(std::int64_t n) {
     storage::loadSettings();
     storage::loadEffectSettings();
     storage::settings().playback.rememberState = true;
-    storage::savePlaybackState(queueOf(n), 0, 12.5);
+    storage::savePlaybackState(playlist::locations(queueOf(n)), 0, 12.5);
 }
 
 void BM_ShuffleToggleSave(benchmark::State& state) {
@@ -80,7 +80,7 @@ void BM_SaveQueueAtExit(benchmark::State& state) {
     loadWithSavedQueue(0);
     const playlist::Items items = queueOf(state.range(0));
     for (auto _ : state)
-        if (!storage::savePlaybackState(items, 0, 12.5)) state.SkipWithError("the save failed");
+        if (!storage::savePlaybackState(playlist::locations(items), 0, 12.5)) state.SkipWithError("the save failed");
 }
 
 void BM_RestoreQueueAtStart(benchmark::State& state) {
@@ -89,7 +89,7 @@ void BM_RestoreQueueAtStart(benchmark::State& state) {
     for (auto _ : state) {
         auto saved = storage::restorePlaybackState();
         playlist::Playlist q;
-        if (saved) q.replaceItems(std::move(saved->items));
+        if (saved) q.replaceItems({saved->items.begin(), saved->items.end()});
         benchmark::DoNotOptimize(q.items.data());
     }
 }

@@ -125,7 +125,7 @@ bool switchOutputDevice(int number) {
     if (e.outputStream != 0) {
         wasPlaying = audio::channelIsActive(e.outputStream) == audio::Active::kPlaying;
         if (auto* p = tempo::currentTempoProcessor(); p->hasStream()) position = p->getPosition();
-        if (const std::string* current = playlist::queue().currentItem()) item = *current;
+        if (const playlist::QueueEntry* current = playlist::queue().currentItem()) item = current->location;
         releaseCurrentStream();
     }
     audio::free();

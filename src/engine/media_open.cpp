@@ -14,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <ctime>
 #include <memory>
 
 namespace engine {
@@ -334,18 +335,18 @@ void playItem(int index, bool startPlaying) {
     if (e.outputStream != 0 && q.validIndex(q.currentIndex)) callHook(hooks().saveResumePosition);
 
     OpenResult result = OpenResult::kFailed;
-    std::string entry;  // a copy: opening a URL runs the event loop, which may change the queue
+    playlist::QueueEntry entry;  // a copy: opening a URL runs the event loop, which may change the queue
     for (int attempt = 0; attempt < kMaxOpenAttempts; ++attempt) {
         q.currentIndex = index;
         entry = q.items[index];
-        result = openMedia(entry);
+        result = openMedia(playlist::openLocation(entry, std::time(nullptr)));
         // A cancel ends the whole attempt to play, not only this entry.
         if (result != OpenResult::kFailed) break;
         if (q.count() < 2 || index + 1 >= q.count()) break;
         ++index;
     }
     if (result == OpenResult::kOpened) {
-        addRecentFile(storage::settings().recentFiles, entry);
+        addRecentFile(storage::settings().recentFiles, entry.location);
         if (!startPlaying && e.outputStream != 0) audio::channelPause(e.outputStream);
         callHook(hooks().currentItemChanged);
         if (storage::settings().speech.trackChange) callHook(hooks().announceTrack);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 namespace engine {
 namespace {
@@ -122,7 +123,7 @@ void playCommand() {
     } else if (!q.validIndex(q.currentIndex)) {
         if (!q.empty()) playItem(0, true);
     } else {
-        openMedia(q.items[q.currentIndex]);
+        openMedia(playlist::openLocation(q.items[q.currentIndex], std::time(nullptr)));
     }
     refreshBoth();
 }

@@ -10,9 +10,9 @@
 namespace history {
 
 bool addBookmark(const playlist::Playlist& queue, double position) {
-    const std::string* current = queue.currentItem();
+    const playlist::QueueEntry* current = queue.currentItem();
     if (!current) return false;
-    if (db::AddBookmark(*current, position) < 0) return false;
+    if (db::AddBookmark(current->location, position) < 0) return false;
     speech::speak(i18n::tr("Bookmark added"), true);
     return true;
 }
@@ -41,7 +41,7 @@ int selectionAfterRemoval(int removed, int remaining) {
 void jumpToBookmark(const db::Bookmark& bookmark, playlist::Playlist& queue, const PlayerControl& player) {
     int found = -1;
     for (int i = 0; i < queue.count() && found < 0; ++i)
-        if (samePathIgnoringCase(queue.items[i], bookmark.path)) found = i;
+        if (samePathIgnoringCase(queue.items[i].location, bookmark.path)) found = i;
 
     if (found < 0) {
         queue.replaceItems({bookmark.path});

@@ -98,7 +98,7 @@ Items mediaFromText(std::string_view text) {
     forEachLine(text, [&out](std::string_view line) {
         for (std::string_view scheme : {"http://", "https://", "mms://", "rtsp://"}) {
             if (line.starts_with(scheme)) {
-                out.emplace_back(line);
+                out.emplace_back(std::string(line));
                 return;
             }
         }

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "playlist/media_types.h"
-
 namespace playlist {
 
 namespace {
@@ -20,9 +18,9 @@ std::size_t prefixBytes(std::string_view text, std::size_t chars) {
 
 }  // namespace
 
-std::string managerLine(int index, std::string_view item) {
+std::string managerLine(int index, const QueueEntry& item) {
     std::string line = std::to_string(index + 1) + ". ";
-    line += fileName(item);
+    line += displayName(item);
     line.resize(prefixBytes(line, kMaxListLineChars));
     return line;
 }

@@ -14,8 +14,9 @@ namespace playlist {
 // Longest line text, in characters.
 constexpr std::size_t kMaxListLineChars = 511;
 
-// "<index + 1>. <file name>", cut to kMaxListLineChars characters.
-std::string managerLine(int index, std::string_view item);
+// "<index + 1>. <display name>" (the entry's title, else its file name), cut to
+// kMaxListLineChars characters.
+std::string managerLine(int index, const QueueEntry& item);
 std::vector<std::string> managerLines(const Items& items);
 
 struct RemoveOutcome {

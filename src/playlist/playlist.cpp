@@ -7,7 +7,7 @@
 
 namespace playlist {
 
-const std::string* Playlist::currentItem() const {
+const QueueEntry* Playlist::currentItem() const {
     return validIndex(currentIndex) ? &items[static_cast<std::size_t>(currentIndex)] : nullptr;
 }
 

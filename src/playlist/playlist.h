@@ -1,16 +1,15 @@
-// The play queue: an ordered list of entries (UTF-8 local paths or URLs, no metadata) and the
-// index of the entry being played. One instance lives for the whole run and is used on the UI
+// The play queue: an ordered list of entries (UTF-8 local paths or URLs, each with an optional
+// display title and source data: queue_entry.h) and the index of the entry being played. One instance lives for the whole run and is used on the UI
 // thread only. Other code replaces or extends the queue through replaceItems/appendItems; the
 // Playlist Manager edits it in place through the editing operations below.
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <vector>
 
-namespace playlist {
+#include "playlist/queue_entry.h"
 
-using Items = std::vector<std::string>;
+namespace playlist {
 
 // The largest queue: entries past it are left out (logged) wherever a queue is built (the
 // operations below, the playlist readers, folder scans).
@@ -26,7 +25,7 @@ struct Playlist {
     bool empty() const { return items.empty(); }
     bool validIndex(int index) const { return index >= 0 && index < count(); }
     // The current entry, or nullptr when currentIndex is out of range.
-    const std::string* currentItem() const;
+    const QueueEntry* currentItem() const;
     // `indices` sorted, without duplicates and without values that name no entry.
     std::vector<int> validIndices(std::vector<int> indices) const;
 

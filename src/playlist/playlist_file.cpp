@@ -212,8 +212,9 @@ bool savePlaylistM3u(const std::string& path, const Items& items) {
     if (!file) return false;
     bool ok = std::fputs("\xEF\xBB\xBF#EXTM3U\r\n", file.get()) >= 0;
     std::size_t leftOut = 0;
-    for (const std::string& item : items) {
+    for (const QueueEntry& entry : items) {
         if (!ok) break;
+        const std::string& item = entry.location;
         // An entry is one line: a name holding a line break would be read back as others.
         if (item.find_first_of("\r\n") != std::string::npos) {
             ++leftOut;

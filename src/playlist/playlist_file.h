@@ -50,8 +50,8 @@ Items readPls(std::istream& in, const std::string& base);
 // kMaxPlaylistBytes (both logged). The readers stop adding entries at kMaxQueueItems.
 Items loadPlaylistFile(const std::string& path);
 
-// Writes `items` as M3U: a UTF-8 byte-order mark, "#EXTM3U", then one entry per line, CR LF
-// line ends; an entry holding a line break is left out (logged). Returns false when the file
+// Writes `items` as M3U: a UTF-8 byte-order mark, "#EXTM3U", then one location per line (titles
+// and source data are not written), CR LF line ends; an entry holding a line break is left out (logged). Returns false when the file
 // cannot be created or written.
 bool savePlaylistM3u(const std::string& path, const Items& items);
 

@@ -60,8 +60,8 @@ history::StreamState currentStreamState() {
 }
 
 void saveCurrentResumePosition() {
-    if (const std::string* item = playlist::queue().currentItem())
-        history::SaveResumePosition(*item, currentStreamState(), storage::settings().playback.rememberPosMinutes);
+    if (const playlist::QueueEntry* item = playlist::queue().currentItem())
+        history::SaveResumePosition(item->location, currentStreamState(), storage::settings().playback.rememberPosMinutes);
 }
 
 }  // namespace

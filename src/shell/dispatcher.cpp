@@ -81,8 +81,8 @@ void showDeviceMenu() {
 }
 
 void bookmarksCommand() {
-    const std::string* item = playlist::queue().currentItem();
-    history::openBookmarksDialog(mainWindow(), item ? *item : std::string(), [](const db::Bookmark& b) {
+    const playlist::QueueEntry* item = playlist::queue().currentItem();
+    history::openBookmarksDialog(mainWindow(), item ? item->location : std::string(), [](const db::Bookmark& b) {
         history::jumpToBookmark(b, playlist::queue(), {engine::playItem, engine::seekTo});
     });
 }

@@ -94,7 +94,7 @@ int prepareQueueStart(playlist::Items items) {
     int start = 0;
     if (storage::settings().playback.loadFolder && items.size() == 1) {
         playlist::Items folder;
-        start = playlist::loadFolderOfFile(items.front(), folder);
+        start = playlist::loadFolderOfFile(items.front().location, folder);
         items = std::move(folder);
     }
     q.replaceItems(std::move(items));
@@ -138,11 +138,11 @@ void restorePlaybackState() {
     const auto saved = storage::restorePlaybackState();
     if (!saved) return;
     playlist::Playlist& q = playlist::queue();
-    q.replaceItems(saved->items);
+    q.replaceItems({saved->items.begin(), saved->items.end()});
     q.currentIndex = saved->currentIndex;
     state.restoreIndex = q.currentIndex;
     state.restorePosition = saved->position;
-    const bool opened = engine::openMedia(q.items[q.currentIndex]) == engine::OpenResult::kOpened;
+    const bool opened = engine::openMedia(q.items[q.currentIndex].location) == engine::OpenResult::kOpened;
     if (opened) state.restoreIndex = -1;
     if (!opened || engine::engine().isLive) return;
     if (saved->position > 0) engine::seekTo(saved->position);
@@ -164,7 +164,7 @@ void runExitSequence(bool withDisplay) {
     double position = engine::currentPosition();
     if (e.outputStream != 0 && q.validIndex(q.currentIndex)) engine::callHook(engine::hooks().saveResumePosition);
     else if (state.restoreIndex >= 0 && state.restoreIndex == q.currentIndex) position = state.restorePosition;
-    storage::savePlaybackState(q.items, q.currentIndex, position);
+    storage::savePlaybackState(playlist::locations(q.items), q.currentIndex, position);
     if (!storage::saveSettings()) logger::log("APP", "The settings were not saved at exit");
     closeDatabase();
     logger::stop();
@@ -202,7 +202,7 @@ void exitSequenceAtExit() {
 
 }  // namespace
 
-std::vector<std::string> expandArguments(const std::vector<std::string>& args, std::vector<std::string>* missing) {
+playlist::Items expandArguments(const std::vector<std::string>& args, std::vector<std::string>* missing) {
     playlist::Items out;
     for (const std::string& a : args) {
         if (pathExists(a)) appendExpanded(absoluteArgument(a), out);

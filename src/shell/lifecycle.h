@@ -2,6 +2,8 @@
 // files that later launches hand over while the program runs.
 #pragma once
 
+#include "playlist/queue_entry.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,7 +46,6 @@ bool unwindNestedLoops();
 
 // Arguments that name existing paths, in order, relative ones made absolute; a playlist file
 // contributes its entries. Arguments that name nothing go to `missing` when given.
-std::vector<std::string> expandArguments(const std::vector<std::string>& args,
-                                         std::vector<std::string>* missing = nullptr);
+playlist::Items expandArguments(const std::vector<std::string>& args, std::vector<std::string>* missing = nullptr);
 
 }  // namespace shell

@@ -57,9 +57,10 @@ void refreshWindowTitle() {
     in.showTitleInWindow = storage::settings().playback.showTitleInWindow;
     in.video = engine::engine().mode == engine::kModeVideo;
     if (in.showTitleInWindow) in.connectingTo = engine::engine().connecting;
-    if (const std::string* item = q.currentItem()) {
+    if (const playlist::QueueEntry* item = q.currentItem()) {
         in.hasCurrentItem = true;
-        in.currentItem = *item;
+        in.currentItem = item->location;
+        in.currentItemTitle = item->title;
     }
     if (titleReader && in.hasCurrentItem && !in.video) {
         const TitleReading r = titleReader();

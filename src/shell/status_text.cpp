@@ -59,11 +59,14 @@ std::string buildWindowTitle(const TitleInputs& in) {
         const std::string_view file = playlist::fileName(in.connectingTo);
         return product + " - " + tr("Connecting") + ": " + (file.empty() ? in.connectingTo : std::string(file));
     }
+    // Without a title of its own, an item is called by its entry's title, else its file name.
+    const std::string itemName =
+        in.currentItemTitle.empty() ? std::string(playlist::fileName(in.currentItem)) : in.currentItemTitle;
     if (in.video) {
         name = in.videoTitle;
-        if (name.empty() && in.hasCurrentItem) name = std::string(playlist::fileName(in.currentItem));
+        if (name.empty() && in.hasCurrentItem) name = itemName;
     } else if (in.hasCurrentItem) {
-        name = (in.tagTitleMissing || in.tagTitle.empty()) ? std::string(playlist::fileName(in.currentItem)) : in.tagTitle;
+        name = (in.tagTitleMissing || in.tagTitle.empty()) ? itemName : in.tagTitle;
     }
     return name.empty() ? product : product + " - " + name;
 }

@@ -35,7 +35,8 @@ struct TitleInputs {
     bool video = false;
     std::string videoTitle;   // the video engine's media title
     bool hasCurrentItem = false;
-    std::string currentItem;  // queue entry
+    std::string currentItem;  // queue entry's location
+    std::string currentItemTitle;  // the entry's display title, "" when it has none
     std::string tagTitle;     // the title reader's text for the current item
     bool tagTitleMissing = true;  // the reader reports no title (or nothing playing)
     std::string connectingTo;     // the URL an open waits for, or empty

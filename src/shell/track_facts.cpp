@@ -4,7 +4,6 @@
 #include "engine/transport.h"
 #include "platform/localization.h"
 #include "platform/speech_queue.h"
-#include "playlist/media_types.h"
 #include "playlist/playlist.h"
 #include "playlist/tags/stream_tags.h"
 #include "shell/dialogs.h"
@@ -28,7 +27,7 @@ trackinfo::TrackFacts currentTrackFacts() {
     const audio::Handle tagStream = e.sourceStream != 0 ? e.sourceStream : (e.tagStream != 0 ? e.tagStream : e.outputStream);
     f.hasStream = e.outputStream != 0;
     if (tagStream != 0) f.tags = tags::readTagSet(tagStream);
-    if (const std::string* item = playlist::queue().currentItem()) f.currentItem = *item;
+    if (const playlist::QueueEntry* item = playlist::queue().currentItem()) f.currentItem = item->location;
     f.output = formatOf(e.outputStream);
     f.tagStream = formatOf(e.tagStream);
     float kbps = 0;
@@ -51,8 +50,8 @@ void announceTrack() {
     const TitleText title = currentTitle();
     if (!title.missing) {
         speech::speak(title.text, true);
-    } else if (const std::string* item = playlist::queue().currentItem()) {
-        speech::speak(std::string(playlist::fileName(*item)), true);
+    } else if (const playlist::QueueEntry* item = playlist::queue().currentItem()) {
+        speech::speak(std::string(playlist::displayName(*item)), true);
     }
 }
 

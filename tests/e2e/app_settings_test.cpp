@@ -97,7 +97,7 @@ TEST_F(AppSettings, RememberStateBringsBackTheQueueAndThePosition) {
     ASSERT_GE(left, 20.0);
 
     ASSERT_TRUE(restart({}));
-    EXPECT_EQ(playlist::queue().items, (Strings {a, b, c}));
+    EXPECT_EQ(playlist::locations(playlist::queue().items), (Strings {a, b, c}));
     EXPECT_EQ(playlist::queue().currentIndex, 1);
     EXPECT_GE(engine::currentPosition(), left - 0.05);
     EXPECT_LT(engine::currentPosition(), left + 3.0);

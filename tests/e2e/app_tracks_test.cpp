@@ -248,12 +248,12 @@ TEST_F(AppTracks, PlaylistManagerFollowsPlaybackAndEditsTheQueueThatPlays) {
         // The first item ends while the dialog is open: the caret follows to the second.
         followed = waitUntil([&] { return playlist::queue().currentIndex == 1 && list->currentRow() == 1; });
         pressIn(list, Qt::Key_Up, Qt::AltModifier);
-        afterMove = playlist::queue().items;
+        afterMove = playlist::locations(playlist::queue().items);
         playingAfterMove = playlist::queue().currentIndex;
         pressIn(list, Qt::Key_Down);
         pressIn(list, Qt::Key_Down);  // third.flac
         pressIn(list, Qt::Key_Delete);
-        afterDelete = playlist::queue().items;
+        afterDelete = playlist::locations(playlist::queue().items);
         pressIn(list, Qt::Key_Return);  // the caret is on fourth.flac now
     });
     press(Qt::Key_P, Qt::ControlModifier);

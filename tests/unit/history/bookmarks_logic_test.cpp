@@ -14,7 +14,7 @@ using BookmarksLogicTest = HistoryTest;
 
 playlist::Playlist queueOf(std::vector<std::string> items, int current) {
     playlist::Playlist q;
-    q.replaceItems(std::move(items));
+    q.replaceItems({items.begin(), items.end()});
     q.currentIndex = current;
     return q;
 }

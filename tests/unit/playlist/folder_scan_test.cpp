@@ -65,8 +65,8 @@ TEST(FolderScan, StopsThirtyTwoLevelsDown) {
     Items items;
     playlist::scanFolder(dir.path(), items);
     EXPECT_EQ(items.size(), static_cast<std::size_t>(playlist::kMaxScanDepth + 1));
-    const bool deepestFound = std::any_of(items.begin(), items.end(), [](const std::string& s) {
-        return s.ends_with("/d32.mp3");
+    const bool deepestFound = std::any_of(items.begin(), items.end(), [](const playlist::QueueEntry& s) {
+        return s.location.ends_with("/d32.mp3");
     });
     EXPECT_TRUE(deepestFound);
 }

@@ -155,7 +155,7 @@ TEST(PlaylistFile, WriteThenReadGivesTheSameItems) {
     ASSERT_TRUE(playlist::savePlaylistM3u(path, items));
     const std::string bytes = testsupport::readFile(path);
     EXPECT_EQ(bytes.substr(0, 12), "\xEF\xBB\xBF#EXTM3U\r\n");
-    EXPECT_EQ(bytes.substr(12, items[0].size() + 2), items[0] + "\r\n");
+    EXPECT_EQ(bytes.substr(12, items[0].location.size() + 2), items[0].location + "\r\n");
     EXPECT_EQ(playlist::loadPlaylistFile(path), items);
 
     ASSERT_TRUE(playlist::savePlaylistM3u(dir.file("empty.m3u"), {}));

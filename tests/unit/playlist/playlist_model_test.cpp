@@ -45,7 +45,7 @@ TEST(PlaylistModel, RemoveKeepsTheCurrentEntry) {
     };
     for (const Case& c : cases) {
         Playlist p = make(c.count, c.current);
-        const std::string current = p.currentItem() ? *p.currentItem() : "";
+        const std::string current = p.currentItem() ? p.currentItem()->location : "";
         EXPECT_EQ(p.removeItems(c.remove), c.removed) << c.name;
         EXPECT_EQ(p.count(), c.newCount) << c.name;
         EXPECT_EQ(p.currentIndex, c.newCurrent) << c.name;

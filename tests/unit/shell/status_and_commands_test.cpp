@@ -53,6 +53,8 @@ TEST(StatusText, WindowTitle) {
     in.hasCurrentItem = true;
     in.currentItem = "/music/Artist - Song.flac";
     EXPECT_EQ(buildWindowTitle(in), "Vireon - Artist - Song.flac");
+    in.currentItemTitle = "Entry Title";
+    EXPECT_EQ(buildWindowTitle(in), "Vireon - Entry Title") << "an entry's title stands in for its file name";
     in.tagTitle = "Real Title";
     in.tagTitleMissing = false;
     EXPECT_EQ(buildWindowTitle(in), "Vireon - Real Title");
