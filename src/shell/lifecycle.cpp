@@ -103,7 +103,7 @@ int prepareQueueStart(playlist::Items items) {
 
 bool readAllowMultipleInstances() {
     const storage::IniFile ini = storage::IniFile::load(storage::locateSettingsFile());
-    return ini.getInt("Playback", "AllowMultipleInstances", 0) != 0;
+    return storage::readFlag(ini, storage::keys::playback::kAllowMultipleInstances);
 }
 
 // The creation sequence; false refuses the window.

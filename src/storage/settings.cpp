@@ -16,16 +16,8 @@
 namespace storage {
 namespace {
 
-// Read caps, in characters including the terminator, as the profile reads use them. Keys that
-// hold file paths take the platform's path length instead of the 260/512 of Windows paths.
-constexpr std::size_t kPathChars = 4096;
-constexpr std::size_t kDeviceNameChars = 256;
-constexpr std::size_t kApiKeyChars = 512;
-constexpr std::size_t kTemplateChars = 512;
-constexpr std::size_t kYtdlpVersionChars = 64;
-constexpr std::size_t kVideoOutputChars = 64;
-constexpr std::size_t kLanguageChars = 8;
-constexpr int kRecentFiles = 10;
+using namespace keys;
+
 // The saved queue's share of the settings file: half of what the reader accepts.
 constexpr std::size_t kSavedQueueBytes = IniFile::kMaxFileBytes / 2;
 
@@ -45,9 +37,6 @@ std::string unusableReason;
 std::optional<std::string> apiKeyInKeyring;
 bool apiKeyLookedUp = false;  // youTubeApiKey() has asked the Secret Service this session
 
-bool readBool(const IniFile& f, const char* section, const char* key, bool def) {
-    return f.getInt(section, key, def ? 1 : 0) != 0;
-}
 
 // ---- Groups walked by number ----
 
@@ -56,67 +45,29 @@ constexpr bool Settings::Movement::* kSeekUnits[] = {
     &Settings::Movement::seek30s, &Settings::Movement::seek1m,  &Settings::Movement::seek5m,
     &Settings::Movement::seek10m, &Settings::Movement::seek30m, &Settings::Movement::seek1h,
     &Settings::Movement::seek1t,  &Settings::Movement::seek5t,  &Settings::Movement::seek10t};
-constexpr const char* kSeekUnitKeys[] = {"Seek1s",  "Seek5s",  "Seek10s", "Seek30s", "Seek1m", "Seek5m",
-                                         "Seek10m", "Seek30m", "Seek1h",  "Seek1t",  "Seek5t", "Seek10t"};
-constexpr int kSeekUnitCount = 12;
+constexpr int kSeekUnitCount = static_cast<int>(std::size(movement::kSeekUnits));
 
 constexpr bool Settings::Effects::* kStreamEffects[] = {&Settings::Effects::volume, &Settings::Effects::pitch,
                                                         &Settings::Effects::tempo, &Settings::Effects::rate};
-constexpr const char* kStreamEffectKeys[] = {"Volume", "Pitch", "Tempo", "Rate"};
-constexpr int kStreamEffectCount = 4;
+constexpr int kStreamEffectCount = static_cast<int>(std::size(effects::kStreamEffects));
 
 constexpr bool Settings::DspEffects::* kDspEffects[] = {
     &Settings::DspEffects::reverb,       &Settings::DspEffects::echo,        &Settings::DspEffects::eq,
     &Settings::DspEffects::compressor,   &Settings::DspEffects::stereoWidth, &Settings::DspEffects::centerCancel,
     &Settings::DspEffects::convolution,  &Settings::DspEffects::spatialAudio};
-constexpr const char* kDspEffectKeys[] = {"Reverb",       "Echo",        "EQ",          "Compressor",
-                                          "StereoWidth",  "CenterCancel", "Convolution", "SpatialAudio"};
-constexpr int kDspEffectCount = 8;
+constexpr int kDspEffectCount = static_cast<int>(std::size(dspEffects::kByGroup));
 
-struct DspParamKey {
-    const char* key;
-    float Settings::DspParams::*field;
-    int decimals;     // written form
-};
 using P = Settings::DspParams;
-// In parameter id order, starting at DspParams::kFirstId.
-constexpr DspParamKey kDspParamKeys[] = {
-    {"ReverbMix", &P::reverbMix, 2},
-    {"ReverbRoom", &P::reverbRoom, 2},
-    {"ReverbDamp", &P::reverbDamp, 2},
-    {"DX8ReverbTime", &P::dx8ReverbTime, 2},
-    {"DX8ReverbHFRatio", &P::dx8ReverbHFRatio, 3},
-    {"DX8ReverbMix", &P::dx8ReverbMix, 2},
-    {"I3DL2Room", &P::i3dl2Room, 2},
-    {"I3DL2DecayTime", &P::i3dl2DecayTime, 2},
-    {"I3DL2Diffusion", &P::i3dl2Diffusion, 2},
-    {"I3DL2Density", &P::i3dl2Density, 2},
-    {"EchoDelay", &P::echoDelay, 2},
-    {"EchoFeedback", &P::echoFeedback, 2},
-    {"EchoMix", &P::echoMix, 2},
-    {"EQPreamp", &P::eqPreamp, 2},
-    {"EQBass", &P::eqBass, 2},
-    {"EQMid", &P::eqMid, 2},
-    {"EQTreble", &P::eqTreble, 2},
-    {"CompThreshold", &P::compThreshold, 2},
-    {"CompRatio", &P::compRatio, 2},
-    {"CompAttack", &P::compAttack, 2},
-    {"CompRelease", &P::compRelease, 2},
-    {"CompGain", &P::compGain, 2},
-    {"StereoWidth", &P::stereoWidth, 2},
-    {"CenterCancel", &P::centerCancel, 2},
-    {"ConvolutionMix", &P::convolutionMix, 2},
-    {"ConvolutionGain", &P::convolutionGain, 2},
-    {"SpatialBlend", &P::spatialBlend, 2},
-    {"SpatialWidth", &P::spatialWidth, 2},
-    {"SpatialRotation", &P::spatialRotation, 2},
-    {"SpatialMode", &P::spatialMode, 2},
-    {"SpatialRearCenter", &P::spatialRearCenter, 2},
-    {"SpatialX", &P::spatialX, 2},
-    {"SpatialY", &P::spatialY, 2},
-    {"SpatialZ", &P::spatialZ, 2},
+// The record's field of each parameter, in id order (the rows of keys::dspParams::kById).
+constexpr float P::* kDspParamFields[] = {
+    &P::reverbMix, &P::reverbRoom, &P::reverbDamp, &P::dx8ReverbTime, &P::dx8ReverbHFRatio, &P::dx8ReverbMix,
+    &P::i3dl2Room, &P::i3dl2DecayTime, &P::i3dl2Diffusion, &P::i3dl2Density, &P::echoDelay, &P::echoFeedback,
+    &P::echoMix, &P::eqPreamp, &P::eqBass, &P::eqMid, &P::eqTreble, &P::compThreshold, &P::compRatio,
+    &P::compAttack, &P::compRelease, &P::compGain, &P::stereoWidth, &P::centerCancel, &P::convolutionMix,
+    &P::convolutionGain, &P::spatialBlend, &P::spatialWidth, &P::spatialRotation, &P::spatialMode,
+    &P::spatialRearCenter, &P::spatialX, &P::spatialY, &P::spatialZ,
 };
-static_assert(std::size(kDspParamKeys) == P::kLastId - P::kFirstId + 1);
+static_assert(std::size(kDspParamFields) == std::size(dspParams::kById));
 
 // ---- The keys loadSettings reads and saveSettings writes ----
 //
@@ -129,37 +80,24 @@ class Reader {
 public:
     explicit Reader(const IniFile& f) : f_(f) {}
 
-    void flag(const char* section, const char* key, bool& v, bool def) const { v = readBool(f_, section, key, def); }
-    void number(const char* section, const char* key, int& v, int def) const { v = f_.getInt(section, key, def); }
-    // Values outside lo..hi become the nearest end.
-    void numberIn(const char* section, const char* key, int& v, int def, int lo, int hi) const {
-        v = std::clamp(f_.getInt(section, key, def), lo, hi);
+    void flag(const Flag& k, bool& v) const { v = readFlag(f_, k); }
+    void number(const Number& k, int& v) const {
+        const int stored = f_.getInt(k.section, k.key, k.def);
+        if (stored >= k.lo && stored <= k.hi) v = stored;
+        else v = k.outside == OutOfRange::kClamp ? std::clamp(stored, k.lo, k.hi) : k.def;
     }
-    // Values outside lo..hi become `def`.
-    void choice(const char* section, const char* key, int& v, int def, int lo, int hi) const {
-        const int stored = f_.getInt(section, key, def);
-        v = stored < lo || stored > hi ? def : stored;
+    // `hi` replaces the row's upper end where another key decides it (Volume).
+    void percent(const Percent& k, float& v, float hi) const {
+        v = std::clamp(f_.getInt(k.section, k.key, k.def) / 100.0f, k.lo, hi);
     }
-    // A factor stored as whole percent.
-    void percent(const char* section, const char* key, float& v, int def, float lo, float hi) const {
-        v = std::clamp(f_.getInt(section, key, def) / 100.0f, lo, hi);
+    void decimal(const Decimal& k, float& v) const {
+        v = f_.hasKey(k.section, k.key) ? static_cast<float>(f_.getDouble(k.section, k.key, "")) : k.def;
+        if (k.lo < k.hi) v = std::clamp(v, k.lo, k.hi);
     }
-    void decimal(const char* section, const char* key, float& v, const char* def, int /*decimals*/) const {
-        v = static_cast<float>(f_.getDouble(section, key, def));
-    }
-    void decimalIn(const char* section, const char* key, float& v, const char* def, int decimals, float lo,
-                   float hi) const {
-        decimal(section, key, v, def, decimals);
-        v = std::clamp(v, lo, hi);
-    }
-    void text(const char* section, const char* key, std::string& v, const char* def, std::size_t maxChars) const {
-        v = f_.getString(section, key, def, maxChars);
-    }
+    void text(const Text& k, std::string& v) const { v = f_.getString(k.section, k.key, k.def, k.maxChars); }
     // Keys only one direction has.
-    void loadedOnly(const char* section, const char* key, std::string& v, const char* def, std::size_t maxChars) const {
-        text(section, key, v, def, maxChars);
-    }
-    void savedOnly(const char*, const char*, const std::string&) const {}
+    void loadedOnly(const Text& k, std::string& v) const { text(k, v); }
+    void savedOnly(const Text&, const std::string&) const {}
 
 private:
     const IniFile& f_;
@@ -169,116 +107,107 @@ class Writer {
 public:
     explicit Writer(IniFile& f) : f_(f) {}
 
-    void flag(const char* section, const char* key, bool v, bool) const { f_.setBool(section, key, v); }
-    void number(const char* section, const char* key, int v, int) const { f_.setInt(section, key, v); }
-    void numberIn(const char* section, const char* key, int v, int, int, int) const { f_.setInt(section, key, v); }
-    void choice(const char* section, const char* key, int v, int, int, int) const { f_.setInt(section, key, v); }
-    void percent(const char* section, const char* key, float v, int, float, float) const {
-        f_.setInt(section, key, static_cast<int>(std::lround(v * 100.0)));
+    void flag(const Flag& k, bool v) const { f_.setBool(k.section, k.key, v); }
+    void number(const Number& k, int v) const { f_.setInt(k.section, k.key, v); }
+    void percent(const Percent& k, float v, float) const {
+        f_.setInt(k.section, k.key, static_cast<int>(std::lround(v * 100.0)));
     }
-    void decimal(const char* section, const char* key, float v, const char*, int decimals) const {
-        f_.setDouble(section, key, v, decimals);
-    }
-    void decimalIn(const char* section, const char* key, float v, const char*, int decimals, float, float) const {
-        f_.setDouble(section, key, v, decimals);
-    }
-    void text(const char* section, const char* key, const std::string& v, const char*, std::size_t) const {
-        f_.set(section, key, v);
-    }
-    void loadedOnly(const char*, const char*, const std::string&, const char*, std::size_t) const {}
-    void savedOnly(const char* section, const char* key, const std::string& v) const { f_.set(section, key, v); }
+    void decimal(const Decimal& k, float v) const { f_.setDouble(k.section, k.key, v, k.decimals); }
+    void text(const Text& k, const std::string& v) const { f_.set(k.section, k.key, v); }
+    void loadedOnly(const Text&, const std::string&) const {}
+    void savedOnly(const Text& k, const std::string& v) const { f_.set(k.section, k.key, v); }
 
 private:
     IniFile& f_;
 };
 
 // Every key of the record's first half except ApiKey and Language (see readSettings and
-// writeSettings). `S` is Settings for a Reader and const Settings for a Writer.
+// writeSettings), in file order. `S` is Settings for a Reader and const Settings for a Writer.
 template <typename S, typename Io>
 void walkSettings(S& s, const Io& io) {
     auto& p = s.playback;
-    io.text("Playback", "DeviceName", p.deviceName, "", kDeviceNameChars);
-    io.numberIn("Playback", "RewindOnPauseMs", p.rewindOnPauseMs, 0, 0, INT_MAX);
-    io.flag("Playback", "AllowAmplify", p.allowAmplify, false);
-    io.flag("Playback", "RememberState", p.rememberState, false);
-    io.number("Playback", "RememberPosMinutes", p.rememberPosMinutes, 0);
-    io.flag("Playback", "BringToFront", p.bringToFront, true);
-    io.flag("Playback", "MinimizeToTray", p.minimizeToTray, true);
-    io.flag("Playback", "LoadFolder", p.loadFolder, false);
-    io.flag("Playback", "RegisterFileTypes", p.registerFileTypes, false);
-    io.percent("Playback", "VolumeStep", p.volumeStep, 2, 0.01f, 0.25f);
-    io.flag("Playback", "ShowTitleInWindow", p.showTitleInWindow, true);
+    io.text(playback::kDeviceName, p.deviceName);
+    io.number(playback::kRewindOnPauseMs, p.rewindOnPauseMs);
+    io.flag(playback::kAllowAmplify, p.allowAmplify);
+    io.flag(playback::kRememberState, p.rememberState);
+    io.number(playback::kRememberPosMinutes, p.rememberPosMinutes);
+    io.flag(playback::kBringToFront, p.bringToFront);
+    io.flag(playback::kMinimizeToTray, p.minimizeToTray);
+    io.flag(playback::kLoadFolder, p.loadFolder);
+    io.flag(playback::kRegisterFileTypes, p.registerFileTypes);
+    io.percent(playback::kVolumeStep, p.volumeStep, playback::kVolumeStep.hi);
+    io.flag(playback::kShowTitleInWindow, p.showTitleInWindow);
     // After AllowAmplify, which sets the maximum.
-    io.percent("Playback", "Volume", p.volume, 100, 0.0f, p.allowAmplify ? 4.0f : 1.0f);
-    io.decimalIn("Playback", "Pitch", p.pitch, "0", 1, -12.0f, 12.0f);
-    io.decimalIn("Playback", "Tempo", p.tempo, "0", 1, -75.0f, 200.0f);
-    io.decimalIn("Playback", "Rate", p.rate, "1.0", 2, 0.25f, 4.0f);
-    io.flag("Playback", "Shuffle", p.shuffle, false);
-    io.flag("Playback", "AutoAdvance", p.autoAdvance, true);
-    io.choice("Playback", "RepeatMode", p.repeatMode, 0, 0, 2);
-    io.flag("Playback", "PlaylistFollow", p.playlistFollow, true);
-    io.flag("Playback", "CheckForUpdates", p.checkForUpdates, true);
-    io.flag("Playback", "AllowMultipleInstances", p.allowMultipleInstances, false);
+    io.percent(playback::kVolume, p.volume, p.allowAmplify ? playback::kAmplifiedMax : playback::kVolume.hi);
+    io.decimal(playback::kPitch, p.pitch);
+    io.decimal(playback::kTempo, p.tempo);
+    io.decimal(playback::kRate, p.rate);
+    io.flag(playback::kShuffle, p.shuffle);
+    io.flag(playback::kAutoAdvance, p.autoAdvance);
+    io.number(playback::kRepeatMode, p.repeatMode);
+    io.flag(playback::kPlaylistFollow, p.playlistFollow);
+    io.flag(playback::kCheckForUpdates, p.checkForUpdates);
+    io.flag(playback::kAllowMultipleInstances, p.allowMultipleInstances);
 
     auto& a = s.advanced;
-    io.numberIn("Advanced", "BufferSize", a.bufferSize, 500, 100, 5000);
-    io.numberIn("Advanced", "UpdatePeriod", a.updatePeriod, 100, 5, 500);
-    io.choice("Advanced", "TempoAlgorithm", a.tempoAlgorithm, 0, 0, 2);
-    io.flag("Advanced", "LegacyVolume", a.legacyVolume, false);
-    io.flag("Advanced", "DisableBatchDelay", a.disableBatchDelay, false);
-    io.decimal("Advanced", "EQBassFreq", a.eqBassFreq, "50", 1);
-    io.decimal("Advanced", "EQMidFreq", a.eqMidFreq, "1000", 1);
-    io.decimal("Advanced", "EQTrebleFreq", a.eqTrebleFreq, "12000", 1);
+    io.number(advanced::kBufferSize, a.bufferSize);
+    io.number(advanced::kUpdatePeriod, a.updatePeriod);
+    io.number(advanced::kTempoAlgorithm, a.tempoAlgorithm);
+    io.flag(advanced::kLegacyVolume, a.legacyVolume);
+    io.flag(advanced::kDisableBatchDelay, a.disableBatchDelay);
+    io.decimal(advanced::kEqBassFreq, a.eqBassFreq);
+    io.decimal(advanced::kEqMidFreq, a.eqMidFreq);
+    io.decimal(advanced::kEqTrebleFreq, a.eqTrebleFreq);
 
     auto& st = s.soundTouch;
-    io.flag("SoundTouch", "AntiAliasFilter", st.antiAliasFilter, true);
-    io.numberIn("SoundTouch", "AAFilterLength", st.aaFilterLength, 32, 8, 128);
-    io.flag("SoundTouch", "QuickAlgorithm", st.quickAlgorithm, false);
-    io.numberIn("SoundTouch", "SequenceMs", st.sequenceMs, 82, 0, 200);
-    io.numberIn("SoundTouch", "SeekWindowMs", st.seekWindowMs, 28, 0, 100);
-    io.numberIn("SoundTouch", "OverlapMs", st.overlapMs, 8, 0, 50);
-    io.flag("SoundTouch", "PreventClick", st.preventClick, false);
-    io.numberIn("SoundTouch", "Algorithm", st.algorithm, 1, 0, 2);
+    io.flag(soundTouch::kAntiAliasFilter, st.antiAliasFilter);
+    io.number(soundTouch::kAAFilterLength, st.aaFilterLength);
+    io.flag(soundTouch::kQuickAlgorithm, st.quickAlgorithm);
+    io.number(soundTouch::kSequenceMs, st.sequenceMs);
+    io.number(soundTouch::kSeekWindowMs, st.seekWindowMs);
+    io.number(soundTouch::kOverlapMs, st.overlapMs);
+    io.flag(soundTouch::kPreventClick, st.preventClick);
+    io.number(soundTouch::kAlgorithm, st.algorithm);
 
-    io.flag("Speedy", "NonlinearSpeedup", s.speedy.nonlinearSpeedup, true);
-    io.numberIn("Signalsmith", "Preset", s.signalsmith.preset, 0, 0, 1);
-    io.numberIn("Signalsmith", "TonalityLimit", s.signalsmith.tonalityLimit, 0, 0, 20000);
+    io.flag(speedy::kNonlinearSpeedup, s.speedy.nonlinearSpeedup);
+    io.number(signalsmith::kPreset, s.signalsmith.preset);
+    io.number(signalsmith::kTonalityLimit, s.signalsmith.tonalityLimit);
 
     auto& e = s.effects;
-    io.numberIn("Effects", "ReverbAlgorithm", e.reverbAlgorithm, 0, 0, 3);
-    for (int i = 0; i < kStreamEffectCount; ++i) io.flag("Effects", kStreamEffectKeys[i], e.streamEnabled(i), i == 0);
-    io.number("Effects", "CurrentEffect", e.currentEffect, 0);  // checked by readSettings
-    io.choice("Effects", "RateStepMode", e.rateStepMode, 0, 0, 1);
+    io.number(effects::kReverbAlgorithm, e.reverbAlgorithm);
+    for (int i = 0; i < kStreamEffectCount; ++i) io.flag(effects::kStreamEffects[i], e.streamEnabled(i));
+    io.number(effects::kCurrentEffect, e.currentEffect);  // checked by readSettings
+    io.number(effects::kRateStepMode, e.rateStepMode);
 
-    io.text("MIDI", "SoundFont", s.midi.soundFont, "", kPathChars);
-    io.numberIn("MIDI", "MaxVoices", s.midi.maxVoices, 128, 1, 1000);
-    io.flag("MIDI", "SincInterp", s.midi.sincInterp, false);
+    io.text(midi::kSoundFont, s.midi.soundFont);
+    io.number(midi::kMaxVoices, s.midi.maxVoices);
+    io.flag(midi::kSincInterp, s.midi.sincInterp);
 
     // YtdlpPath is found afresh at every start, never taken from the file; the updater writes
     // YtdlpVersion itself.
-    io.savedOnly("YouTube", "YtdlpPath", s.youTube.ytdlpPath);
-    io.flag("YouTube", "VideoMode", s.youTube.videoMode, false);
-    io.loadedOnly("YouTube", "YtdlpVersion", s.youTube.ytdlpVersion, "", kYtdlpVersionChars);
+    io.savedOnly(youTube::kYtdlpPath, s.youTube.ytdlpPath);
+    io.flag(youTube::kVideoMode, s.youTube.videoMode);
+    io.loadedOnly(youTube::kYtdlpVersion, s.youTube.ytdlpVersion);
 
-    io.text("Downloads", "Path", s.downloads.path, "", kPathChars);
-    io.flag("Downloads", "OrganizeByFeed", s.downloads.organizeByFeed, false);
+    io.text(downloads::kPath, s.downloads.path);
+    io.flag(downloads::kOrganizeByFeed, s.downloads.organizeByFeed);
 
-    io.text("Recording", "Path", s.recording.path, "", kPathChars);
-    io.text("Recording", "Template", s.recording.templateText, "%Y-%m-%d_%H-%M-%S", kTemplateChars);
-    io.numberIn("Recording", "Format", s.recording.format, 0, 0, 3);
-    io.number("Recording", "Bitrate", s.recording.bitrate, 192);
+    io.text(recording::kPath, s.recording.path);
+    io.text(recording::kTemplate, s.recording.templateText);
+    io.number(recording::kFormat, s.recording.format);
+    io.number(recording::kBitrate, s.recording.bitrate);
 
-    io.flag("Speech", "TrackChange", s.speech.trackChange, false);
-    io.flag("Speech", "Volume", s.speech.volume, true);
-    io.flag("Speech", "Effect", s.speech.effect, true);
+    io.flag(speech::kTrackChange, s.speech.trackChange);
+    io.flag(speech::kVolume, s.speech.volume);
+    io.flag(speech::kEffect, s.speech.effect);
 
     auto& m = s.movement;
-    for (int i = 0; i < kSeekUnitCount; ++i) io.flag("Movement", kSeekUnitKeys[i], m.seekUnit(i), i == 1);
-    io.flag("Movement", "ChapterSeek", m.chapterSeek, true);
-    io.number("Movement", "CurrentSeek", m.currentSeek, 1);  // checked by readSettings
+    for (int i = 0; i < kSeekUnitCount; ++i) io.flag(movement::kSeekUnits[i], m.seekUnit(i));
+    io.flag(movement::kChapterSeek, m.chapterSeek);
+    io.number(movement::kCurrentSeek, m.currentSeek);  // checked by readSettings
 
-    io.flag("Video", "HardwareDecoding", s.video.hardwareDecoding, true);
-    io.text("Video", "VideoOutput", s.video.videoOutput, "gpu", kVideoOutputChars);
+    io.flag(video::kHardwareDecoding, s.video.hardwareDecoding);
+    io.text(video::kVideoOutput, s.video.videoOutput);
 }
 
 // The first of the `count` flags that is set, else `fallback`; `current` when it names a set
@@ -318,11 +247,14 @@ void storeApiKey(IniFile& f, const std::string& key) {
     // A plain key in the file goes once it is safe elsewhere or no longer the key in use.
     // Without a keyring, the user's own plain entry for the key in use is left alone rather
     // than destroyed; we never write one.
-    const std::optional<std::string> plain = f.get("YouTube", "ApiKey");
-    if (plain && (plain->empty() || *plain != key || apiKeyInKeyring == key)) f.removeKey("YouTube", "ApiKey");
+    const std::optional<std::string> plain = f.get(youTube::kApiKey.section, youTube::kApiKey.key);
+    if (plain && (plain->empty() || *plain != key || apiKeyInKeyring == key))
+        f.removeKey(youTube::kApiKey.section, youTube::kApiKey.key);
 }
 
 }  // namespace
+
+bool readFlag(const IniFile& f, const Flag& k) { return f.getInt(k.section, k.key, k.def ? 1 : 0) != 0; }
 
 // ---- Accessors by number ----
 
@@ -332,8 +264,8 @@ bool& Settings::Movement::seekUnit(int row) { return this->*kSeekUnits[row]; }
 bool Settings::Movement::seekUnit(int row) const { return this->*kSeekUnits[row]; }
 bool& Settings::DspEffects::byGroup(int n) { return this->*kDspEffects[n]; }
 bool Settings::DspEffects::byGroup(int n) const { return this->*kDspEffects[n]; }
-float& Settings::DspParams::byId(int id) { return this->*kDspParamKeys[id - kFirstId].field; }
-float Settings::DspParams::byId(int id) const { return this->*kDspParamKeys[id - kFirstId].field; }
+float& Settings::DspParams::byId(int id) { return this->*kDspParamFields[id - kFirstId]; }
+float Settings::DspParams::byId(int id) const { return this->*kDspParamFields[id - kFirstId]; }
 
 Settings& settings() { return record; }
 
@@ -349,21 +281,23 @@ void readSettings(const IniFile& f, Settings& s) {
     walkSettings(s, Reader(f));
     // The stored effect and seek unit must be ones the flags read before them enable (the seek
     // unit never the chapter).
-    s.effects.currentEffect = enabledOr(s.effects.currentEffect, kStreamEffectCount, 0,
+    s.effects.currentEffect = enabledOr(s.effects.currentEffect, kStreamEffectCount, effects::kCurrentEffect.def,
                                         [&](int i) { return s.effects.streamEnabled(i); });
-    s.movement.currentSeek = enabledOr(s.movement.currentSeek, kSeekUnitCount, 1,
+    s.movement.currentSeek = enabledOr(s.movement.currentSeek, kSeekUnitCount, movement::kCurrentSeek.def,
                                        [&](int i) { return s.movement.seekUnit(i); });
-    s.general.language = f.getString("General", "Language", "", kLanguageChars);
+    Reader(f).text(general::kLanguage, s.general.language);
 }
 
 void readEffectSettings(const IniFile& f, Settings& s) {
-    for (int i = 0; i < kDspEffectCount; ++i) s.dspEffects.byGroup(i) = readBool(f, "DSPEffects", kDspEffectKeys[i], false);
-    s.dspEffects.convolutionIR = f.getString("DSPEffects", "ConvolutionIR", "", kPathChars);
+    const Reader in(f);
+    for (int i = 0; i < kDspEffectCount; ++i) in.flag(dspEffects::kByGroup[i], s.dspEffects.byGroup(i));
+    in.text(dspEffects::kConvolutionIR, s.dspEffects.convolutionIR);
 
-    s.dspParams = Settings::DspParams{};
-    for (const DspParamKey& k : kDspParamKeys) {
-        const std::optional<std::string> v = f.get("DSPParams", k.key);
-        if (v && !v->empty()) s.dspParams.*k.field = static_cast<float>(f.getDouble("DSPParams", k.key, "0"));
+    // An empty value keeps the default too.
+    for (int id = dspParams::kFirstId; id <= dspParams::kLastId; ++id) {
+        const Decimal& k = dspParams::kById[id - dspParams::kFirstId];
+        const std::optional<std::string> v = f.get(k.section, k.key);
+        s.dspParams.byId(id) = v && !v->empty() ? static_cast<float>(f.getDouble(k.section, k.key, "")) : k.def;
     }
 
     s.recentFiles.clear();
@@ -378,16 +312,16 @@ void readEffectSettings(const IniFile& f, Settings& s) {
 void writeSettings(const Settings& s, IniFile& f, bool withEffectHalf) {
     walkSettings(s, Writer(f));
     const std::string& lang = s.general.language;
-    f.set("General", "Language", lang.empty() ? "" : (lang == "fr" ? "fr" : "en"));
+    f.set(general::kLanguage.section, general::kLanguage.key, lang.empty() ? "" : (lang == "fr" ? "fr" : "en"));
 
     if (!withEffectHalf) return;
 
-    for (int i = 0; i < kDspEffectCount; ++i) {
-        const bool on = i == 0 ? s.effects.reverbAlgorithm > 0 : s.dspEffects.byGroup(i);
-        f.setBool("DSPEffects", kDspEffectKeys[i], on);
-    }
-    f.set("DSPEffects", "ConvolutionIR", s.dspEffects.convolutionIR);
-    for (const DspParamKey& k : kDspParamKeys) f.setDouble("DSPParams", k.key, s.dspParams.*k.field, k.decimals);
+    const Writer out(f);
+    for (int i = 0; i < kDspEffectCount; ++i)
+        out.flag(dspEffects::kByGroup[i], i == 0 ? s.effects.reverbAlgorithm > 0 : s.dspEffects.byGroup(i));
+    out.text(dspEffects::kConvolutionIR, s.dspEffects.convolutionIR);
+    for (int id = dspParams::kFirstId; id <= dspParams::kLastId; ++id)
+        out.decimal(dspParams::kById[id - dspParams::kFirstId], s.dspParams.byId(id));
 
     f.clearSection("RecentFiles");
     int written = 0;
@@ -445,7 +379,7 @@ void loadSettings() {
     // A plain key in the file (hand-written, or from before keys were kept in the keyring)
     // wins and is moved to the keyring at the next save. The keyring itself is asked only when
     // the key is needed (youTubeApiKey), so start-up never waits on it.
-    record.youTube.apiKey = f.getString("YouTube", "ApiKey", "", kApiKeyChars);
+    Reader(f).text(youTube::kApiKey, record.youTube.apiKey);
     apiKeyInKeyring.reset();
     apiKeyLookedUp = false;
 }

@@ -4,7 +4,8 @@
 // one field per key, named after the key in camelCase (section [Playback] key "RewindOnPauseMs"
 // is settings().playback.rewindOnPauseMs). Where other code walks a group of keys by number
 // (the seek units, the stream and DSP effect flags, the DSP parameters) the struct also offers
-// an accessor by that number. Member initialisers are the defaults.
+// an accessor by that number. Member initialisers take the defaults from setting_keys.h, the one
+// table of keys and defaults.
 //
 // Values hold what the program uses, after load validation: `Volume` and `VolumeStep` are
 // stored in the file as percent and held here as factors (1.0 = 100 %).
@@ -31,6 +32,8 @@
 // is left as it is (removing it would lose the key), and one for another key is removed.
 #pragma once
 
+#include "storage/setting_keys.h"
+
 #include <array>
 #include <functional>
 #include <optional>
@@ -46,79 +49,79 @@ struct Settings {
     std::string filePath;
 
     struct Playback {
-        std::string deviceName;          // output device by name, empty = default
-        int rewindOnPauseMs = 0;         // >= 0
-        bool allowAmplify = false;       // volume may go up to 4.0
-        bool rememberState = false;      // save and restore queue and position
-        int rememberPosMinutes = 0;      // 0 = off
-        bool bringToFront = true;
-        bool minimizeToTray = true;
-        bool loadFolder = false;
-        bool registerFileTypes = false;
-        float volumeStep = 0.02f;        // factor, 0.01 .. 0.25
-        bool showTitleInWindow = true;
-        float volume = 1.0f;             // factor, 0 .. 1.0 (4.0 with allowAmplify)
-        float pitch = 0.0f;              // semitones, -12 .. 12
-        float tempo = 0.0f;              // percent, -75 .. 200
-        float rate = 1.0f;               // factor, 0.25 .. 4
-        bool shuffle = false;
-        bool autoAdvance = true;
-        int repeatMode = 0;              // 0 off, 1 track, 2 all
-        bool playlistFollow = true;
-        bool checkForUpdates = true;
-        bool allowMultipleInstances = false;
+        std::string deviceName = keys::playback::kDeviceName.def;  // output device by name, empty = default
+        int rewindOnPauseMs = keys::playback::kRewindOnPauseMs.def;
+        bool allowAmplify = keys::playback::kAllowAmplify.def;  // volume may go up to 4.0
+        bool rememberState = keys::playback::kRememberState.def;  // save and restore queue and position
+        int rememberPosMinutes = keys::playback::kRememberPosMinutes.def;  // 0 = off
+        bool bringToFront = keys::playback::kBringToFront.def;
+        bool minimizeToTray = keys::playback::kMinimizeToTray.def;
+        bool loadFolder = keys::playback::kLoadFolder.def;
+        bool registerFileTypes = keys::playback::kRegisterFileTypes.def;
+        float volumeStep = keys::playback::kVolumeStep.factor();  // factor
+        bool showTitleInWindow = keys::playback::kShowTitleInWindow.def;
+        float volume = keys::playback::kVolume.factor();  // factor
+        float pitch = keys::playback::kPitch.def;         // semitones
+        float tempo = keys::playback::kTempo.def;         // percent
+        float rate = keys::playback::kRate.def;           // factor
+        bool shuffle = keys::playback::kShuffle.def;
+        bool autoAdvance = keys::playback::kAutoAdvance.def;
+        int repeatMode = keys::playback::kRepeatMode.def;  // 0 off, 1 track, 2 all
+        bool playlistFollow = keys::playback::kPlaylistFollow.def;
+        bool checkForUpdates = keys::playback::kCheckForUpdates.def;
+        bool allowMultipleInstances = keys::playback::kAllowMultipleInstances.def;
 
         friend bool operator==(const Playback&, const Playback&) = default;
     } playback;
 
     struct Advanced {
-        int bufferSize = 500;            // ms, 100 .. 5000
-        int updatePeriod = 100;          // ms, 5 .. 500
-        int tempoAlgorithm = 0;          // 0 SoundTouch, 1 Speedy, 2 Signalsmith
-        bool legacyVolume = false;
-        bool disableBatchDelay = false;
-        float eqBassFreq = 50.0f;        // Hz
-        float eqMidFreq = 1000.0f;       // Hz
-        float eqTrebleFreq = 12000.0f;   // Hz
+        int bufferSize = keys::advanced::kBufferSize.def;      // ms
+        int updatePeriod = keys::advanced::kUpdatePeriod.def;  // ms
+        int tempoAlgorithm = keys::advanced::kTempoAlgorithm.def;  // 0 SoundTouch, 1 Speedy, 2 Signalsmith
+        bool legacyVolume = keys::advanced::kLegacyVolume.def;
+        bool disableBatchDelay = keys::advanced::kDisableBatchDelay.def;
+        float eqBassFreq = keys::advanced::kEqBassFreq.def;      // Hz
+        float eqMidFreq = keys::advanced::kEqMidFreq.def;        // Hz
+        float eqTrebleFreq = keys::advanced::kEqTrebleFreq.def;  // Hz
 
         friend bool operator==(const Advanced&, const Advanced&) = default;
     } advanced;
 
     struct SoundTouch {
-        bool antiAliasFilter = true;
-        int aaFilterLength = 32;         // taps, 8 .. 128
-        bool quickAlgorithm = false;
-        int sequenceMs = 82;             // 0 .. 200, 0 = automatic
-        int seekWindowMs = 28;           // 0 .. 100, 0 = automatic
-        int overlapMs = 8;               // 0 .. 50
-        bool preventClick = false;
-        int algorithm = 1;               // 0 Linear, 1 Cubic, 2 Shannon
+        bool antiAliasFilter = keys::soundTouch::kAntiAliasFilter.def;
+        int aaFilterLength = keys::soundTouch::kAAFilterLength.def;  // taps
+        bool quickAlgorithm = keys::soundTouch::kQuickAlgorithm.def;
+        int sequenceMs = keys::soundTouch::kSequenceMs.def;      // 0 = automatic
+        int seekWindowMs = keys::soundTouch::kSeekWindowMs.def;  // 0 = automatic
+        int overlapMs = keys::soundTouch::kOverlapMs.def;
+        bool preventClick = keys::soundTouch::kPreventClick.def;  // shown in Options only
+        int algorithm = keys::soundTouch::kAlgorithm.def;  // shown in Options only: 0 Linear, 1 Cubic, 2 Shannon
 
         friend bool operator==(const SoundTouch&, const SoundTouch&) = default;
     } soundTouch;
 
     struct Speedy {
-        bool nonlinearSpeedup = true;
+        bool nonlinearSpeedup = keys::speedy::kNonlinearSpeedup.def;
 
         friend bool operator==(const Speedy&, const Speedy&) = default;
     } speedy;
 
     struct Signalsmith {
-        int preset = 0;                  // 0 default (higher quality), 1 cheaper
-        int tonalityLimit = 0;           // Hz, 0 .. 20000, 0 = automatic
+        int preset = keys::signalsmith::kPreset.def;  // 0 default (higher quality), 1 cheaper
+        int tonalityLimit = keys::signalsmith::kTonalityLimit.def;  // Hz, 0 = automatic
 
         friend bool operator==(const Signalsmith&, const Signalsmith&) = default;
     } signalsmith;
 
     // [Effects]: the stream effects in the effect cycle and the reverb kind.
     struct Effects {
-        int reverbAlgorithm = 0;         // 0 off, 1 Freeverb, 2 DX8, 3 I3DL2
-        bool volume = true;              // stream effect 0 in the cycle
-        bool pitch = false;              // 1
-        bool tempo = false;              // 2
-        bool rate = false;               // 3
-        int currentEffect = 0;           // 0 .. 3, always one in the cycle when any is
-        int rateStepMode = 0;            // 0 steps of 0.01x, 1 semitone steps
+        int reverbAlgorithm = keys::effects::kReverbAlgorithm.def;  // 0 off, 1 Freeverb, 2 DX8, 3 I3DL2
+        bool volume = keys::effects::kStreamEffects[0].def;  // stream effect 0 in the cycle
+        bool pitch = keys::effects::kStreamEffects[1].def;   // 1
+        bool tempo = keys::effects::kStreamEffects[2].def;   // 2
+        bool rate = keys::effects::kStreamEffects[3].def;    // 3
+        int currentEffect = keys::effects::kCurrentEffect.def;  // 0 .. 3, always one in the cycle when any is
+        int rateStepMode = keys::effects::kRateStepMode.def;    // 0 steps of 0.01x, 1 semitone steps
 
         // Stream effect flag by number: 0 Volume, 1 Pitch, 2 Tempo, 3 Rate.
         bool& streamEnabled(int n);
@@ -128,9 +131,9 @@ struct Settings {
     } effects;
 
     struct Midi {
-        std::string soundFont;
-        int maxVoices = 128;             // 1 .. 1000
-        bool sincInterp = false;
+        std::string soundFont = keys::midi::kSoundFont.def;
+        int maxVoices = keys::midi::kMaxVoices.def;
+        bool sincInterp = keys::midi::kSincInterp.def;
 
         friend bool operator==(const Midi&, const Midi&) = default;
     } midi;
@@ -140,7 +143,7 @@ struct Settings {
         // code that finds the tool sets this field after loadSettings().
         std::string ytdlpPath;
         std::string apiKey;              // in memory only: read it through youTubeApiKey()
-        bool videoMode = false;
+        bool videoMode = keys::youTube::kVideoMode.def;
         // Release tag of the self-updated yt-dlp. Read at load; the updater writes the key to
         // the file itself (editSettingsFile), so saveSettings() leaves the key as it is.
         std::string ytdlpVersion;
@@ -149,25 +152,25 @@ struct Settings {
     } youTube;
 
     struct Downloads {
-        std::string path;                // default downloads folder, empty = none
-        bool organizeByFeed = false;
+        std::string path = keys::downloads::kPath.def;  // default downloads folder, empty = none
+        bool organizeByFeed = keys::downloads::kOrganizeByFeed.def;
 
         friend bool operator==(const Downloads&, const Downloads&) = default;
     } downloads;
 
     struct Recording {
-        std::string path;
-        std::string templateText = "%Y-%m-%d_%H-%M-%S";  // key "Template"
-        int format = 0;                  // 0 WAV, 1 MP3, 2 OGG, 3 FLAC
-        int bitrate = 192;               // kbps, not validated
+        std::string path = keys::recording::kPath.def;
+        std::string templateText = keys::recording::kTemplate.def;  // key "Template"
+        int format = keys::recording::kFormat.def;    // 0 WAV, 1 MP3, 2 OGG, 3 FLAC
+        int bitrate = keys::recording::kBitrate.def;  // kbps, not validated
 
         friend bool operator==(const Recording&, const Recording&) = default;
     } recording;
 
     struct Speech {
-        bool trackChange = false;
-        bool volume = true;
-        bool effect = true;
+        bool trackChange = keys::speech::kTrackChange.def;
+        bool volume = keys::speech::kVolume.def;
+        bool effect = keys::speech::kEffect.def;
 
         friend bool operator==(const Speech&, const Speech&) = default;
     } speech;
@@ -175,20 +178,20 @@ struct Settings {
     // [Movement]: the twelve seek-unit rows (seconds, minutes, hours, tracks) and the chapter
     // unit.
     struct Movement {
-        bool seek1s = false;             // row 0
-        bool seek5s = true;              // row 1
-        bool seek10s = false;            // row 2
-        bool seek30s = false;            // row 3
-        bool seek1m = false;             // row 4
-        bool seek5m = false;             // row 5
-        bool seek10m = false;            // row 6
-        bool seek30m = false;            // row 7
-        bool seek1h = false;             // row 8
-        bool seek1t = false;             // row 9
-        bool seek5t = false;             // row 10
-        bool seek10t = false;            // row 11
-        bool chapterSeek = true;         // row 12, never the stored current unit
-        int currentSeek = 1;             // 0 .. 11, always an enabled row when any is
+        bool seek1s = keys::movement::kSeekUnits[0].def;
+        bool seek5s = keys::movement::kSeekUnits[1].def;
+        bool seek10s = keys::movement::kSeekUnits[2].def;
+        bool seek30s = keys::movement::kSeekUnits[3].def;
+        bool seek1m = keys::movement::kSeekUnits[4].def;
+        bool seek5m = keys::movement::kSeekUnits[5].def;
+        bool seek10m = keys::movement::kSeekUnits[6].def;
+        bool seek30m = keys::movement::kSeekUnits[7].def;
+        bool seek1h = keys::movement::kSeekUnits[8].def;
+        bool seek1t = keys::movement::kSeekUnits[9].def;
+        bool seek5t = keys::movement::kSeekUnits[10].def;
+        bool seek10t = keys::movement::kSeekUnits[11].def;
+        bool chapterSeek = keys::movement::kChapterSeek.def;  // row 12, never the stored current unit
+        int currentSeek = keys::movement::kCurrentSeek.def;   // 0 .. 11, always an enabled row when any is
 
         // Seek-unit flag by row 0 .. 11 (table order above).
         bool& seekUnit(int row);
@@ -198,8 +201,8 @@ struct Settings {
     } movement;
 
     struct Video {
-        bool hardwareDecoding = true;
-        std::string videoOutput = "gpu";
+        bool hardwareDecoding = keys::video::kHardwareDecoding.def;
+        std::string videoOutput = keys::video::kVideoOutput.def;
 
         friend bool operator==(const Video&, const Video&) = default;
     } video;
@@ -217,15 +220,15 @@ struct Settings {
 
     // [DSPEffects]: DSP effect flags, numbered by effect group 0 .. 7.
     struct DspEffects {
-        bool reverb = false;             // 0; written as effects.reverbAlgorithm > 0
-        bool echo = false;               // 1
-        bool eq = false;                 // 2
-        bool compressor = false;         // 3
-        bool stereoWidth = false;        // 4
-        bool centerCancel = false;       // 5
-        bool convolution = false;        // 6
-        bool spatialAudio = false;       // 7
-        std::string convolutionIR;       // impulse-response file, empty = none
+        bool reverb = keys::dspEffects::kByGroup[0].def;  // 0; written as effects.reverbAlgorithm > 0
+        bool echo = keys::dspEffects::kByGroup[1].def;
+        bool eq = keys::dspEffects::kByGroup[2].def;
+        bool compressor = keys::dspEffects::kByGroup[3].def;
+        bool stereoWidth = keys::dspEffects::kByGroup[4].def;
+        bool centerCancel = keys::dspEffects::kByGroup[5].def;
+        bool convolution = keys::dspEffects::kByGroup[6].def;
+        bool spatialAudio = keys::dspEffects::kByGroup[7].def;
+        std::string convolutionIR = keys::dspEffects::kConvolutionIR.def;  // impulse-response file, empty = none
 
         bool& byGroup(int n);
         bool byGroup(int n) const;
@@ -237,22 +240,42 @@ struct Settings {
     // read (a missing or empty key leaves the default); the effects code clamps them when it
     // applies them.
     struct DspParams {
-        float reverbMix = 30, reverbRoom = 50, reverbDamp = 50;                       // 4-6
-        float dx8ReverbTime = 1000, dx8ReverbHFRatio = 0.5f, dx8ReverbMix = -10;      // 7-9
-        float i3dl2Room = -1000, i3dl2DecayTime = 1.49f, i3dl2Diffusion = 100,
-              i3dl2Density = 100;                                                     // 10-13
-        float echoDelay = 300, echoFeedback = 40, echoMix = 30;                       // 14-16
-        float eqPreamp = 0, eqBass = 0, eqMid = 0, eqTreble = 0;                      // 17-20
-        float compThreshold = -20, compRatio = 4, compAttack = 20, compRelease = 200,
-              compGain = 0;                                                           // 21-25
-        float stereoWidth = 100;                                                      // 26
-        float centerCancel = 0;                                                       // 27
-        float convolutionMix = 50, convolutionGain = 0;                               // 28-29
-        float spatialBlend = 100, spatialWidth = 45, spatialRotation = 0, spatialMode = 0,
-              spatialRearCenter = 1, spatialX = 0, spatialY = 0, spatialZ = 0;        // 30-37
-
-        static constexpr int kFirstId = 4;
-        static constexpr int kLastId = 37;
+        float reverbMix = keys::dspParams::def(4);
+        float reverbRoom = keys::dspParams::def(5);
+        float reverbDamp = keys::dspParams::def(6);
+        float dx8ReverbTime = keys::dspParams::def(7);
+        float dx8ReverbHFRatio = keys::dspParams::def(8);
+        float dx8ReverbMix = keys::dspParams::def(9);
+        float i3dl2Room = keys::dspParams::def(10);
+        float i3dl2DecayTime = keys::dspParams::def(11);
+        float i3dl2Diffusion = keys::dspParams::def(12);
+        float i3dl2Density = keys::dspParams::def(13);
+        float echoDelay = keys::dspParams::def(14);
+        float echoFeedback = keys::dspParams::def(15);
+        float echoMix = keys::dspParams::def(16);
+        float eqPreamp = keys::dspParams::def(17);
+        float eqBass = keys::dspParams::def(18);
+        float eqMid = keys::dspParams::def(19);
+        float eqTreble = keys::dspParams::def(20);
+        float compThreshold = keys::dspParams::def(21);
+        float compRatio = keys::dspParams::def(22);
+        float compAttack = keys::dspParams::def(23);
+        float compRelease = keys::dspParams::def(24);
+        float compGain = keys::dspParams::def(25);
+        float stereoWidth = keys::dspParams::def(26);
+        float centerCancel = keys::dspParams::def(27);
+        float convolutionMix = keys::dspParams::def(28);
+        float convolutionGain = keys::dspParams::def(29);
+        float spatialBlend = keys::dspParams::def(30);
+        float spatialWidth = keys::dspParams::def(31);
+        float spatialRotation = keys::dspParams::def(32);
+        float spatialMode = keys::dspParams::def(33);
+        float spatialRearCenter = keys::dspParams::def(34);
+        float spatialX = keys::dspParams::def(35);
+        float spatialY = keys::dspParams::def(36);
+        float spatialZ = keys::dspParams::def(37);
+        static constexpr int kFirstId = keys::dspParams::kFirstId;
+        static constexpr int kLastId = keys::dspParams::kLastId;
         // The parameter with effect parameter id `id` (kFirstId .. kLastId).
         float& byId(int id);
         float byId(int id) const;
@@ -281,6 +304,8 @@ std::string locateSettingsFile();
 void readSettings(const IniFile& file, Settings& s);
 void readEffectSettings(const IniFile& file, Settings& s);
 void writeSettings(const Settings& s, IniFile& file, bool withEffectHalf);
+// One flag as readSettings reads it, for what is read before loadSettings().
+bool readFlag(const IniFile& file, const keys::Flag& key);
 
 // Start-up: locates the file, removes the temporaries that killed saves left beside it, and
 // reads it into settings() (all defaults when it is missing or cannot be used). A file that

@@ -4,6 +4,7 @@
 // played from, and at the end of the source what the kit still holds is played out.
 #pragma once
 
+#include "storage/setting_keys.h"
 #include "tempo/pulled_processor.h"
 #include "tempo/stretch_kit.h"
 
@@ -12,8 +13,8 @@
 namespace tempo {
 
 struct SignalsmithOptions {
-    int preset = 0;         // 0 default, 1 cheaper
-    int tonalityLimit = 0;  // Hz, 0 = automatic
+    int preset = storage::keys::signalsmith::kPreset.def;  // 0 default, 1 cheaper
+    int tonalityLimit = storage::keys::signalsmith::kTonalityLimit.def;  // Hz, 0 = automatic
 };
 // The [Signalsmith] options, read by each processor when its stream is created.
 void setSignalsmithOptions(const SignalsmithOptions& options);

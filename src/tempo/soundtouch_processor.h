@@ -2,19 +2,20 @@
 // its source: freeing the output frees the source too.
 #pragma once
 
+#include "storage/setting_keys.h"
 #include "tempo/tempo_processor.h"
 
 namespace tempo {
 
 // The [SoundTouch] options, applied to each tempo stream when it is created.
 struct SoundTouchOptions {
-    bool antiAliasFilter = true;
-    int aaFilterLength = 32;
-    bool quickAlgorithm = false;
-    int sequenceMs = 82;
-    int seekWindowMs = 28;
-    int overlapMs = 12;
-    bool preventClick = false;
+    bool antiAliasFilter = storage::keys::soundTouch::kAntiAliasFilter.def;
+    int aaFilterLength = storage::keys::soundTouch::kAAFilterLength.def;
+    bool quickAlgorithm = storage::keys::soundTouch::kQuickAlgorithm.def;
+    int sequenceMs = storage::keys::soundTouch::kSequenceMs.def;
+    int seekWindowMs = storage::keys::soundTouch::kSeekWindowMs.def;
+    int overlapMs = storage::keys::soundTouch::kOverlapMs.def;
+    bool preventClick = storage::keys::soundTouch::kPreventClick.def;
 };
 void setSoundTouchOptions(const SoundTouchOptions& options);
 

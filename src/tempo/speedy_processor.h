@@ -3,6 +3,7 @@
 // At the end of the source the kit is flushed and what it held is played out.
 #pragma once
 
+#include "storage/setting_keys.h"
 #include "tempo/pulled_processor.h"
 #include "tempo/speedy_kit.h"
 
@@ -11,7 +12,7 @@
 namespace tempo {
 
 struct SpeedyOptions {
-    bool nonlinearSpeedup = true;
+    bool nonlinearSpeedup = storage::keys::speedy::kNonlinearSpeedup.def;
 };
 // The [Speedy] options, read by each processor when its stream is created.
 void setSpeedyOptions(const SpeedyOptions& options);

@@ -230,9 +230,8 @@ TEST_F(EffectWalk, SetEffectValueClampsAndKeepsTheSettingsRecordCurrent) {
     EXPECT_EQ(rec.applied, std::vector<std::string>{"volume 1.000000"});
 }
 
-// The settings record and the effect table each hold the parameters' defaults (the record
-// cannot see the table, one layer up); a settings file without [DSPParams] must give the
-// table's values.
+// A settings file without [DSPParams] must give the effect table's defaults: the record and
+// the table both take them from the settings keys.
 TEST(EffectDefaults, SettingsRecordAndEffectTableAgree) {
     const storage::Settings::DspParams record;
     for (int id = storage::Settings::DspParams::kFirstId; id <= storage::Settings::DspParams::kLastId; ++id)

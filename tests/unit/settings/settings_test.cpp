@@ -153,7 +153,7 @@ TEST_F(SettingsTest, WrittenForms) {
         {"Playback/Volume", "250"},       {"Playback/VolumeStep", "5"},    {"Playback/Pitch", "-3.0"},
         {"Playback/Tempo", "12.2"},       {"Playback/Rate", "1.25"},       {"Playback/AllowAmplify", "1"},
         {"Playback/Shuffle", "0"},        {"Playback/DeviceName", ""},     {"Advanced/EQBassFreq", "50.0"},
-        {"Advanced/EQTrebleFreq", "12000.0"}, {"SoundTouch/AAFilterLength", "32"},
+        {"Advanced/EQTrebleFreq", "12000.0"}, {"SoundTouch/AAFilterLength", "32"}, {"SoundTouch/OverlapMs", "8"},
         {"DSPEffects/Reverb", "1"},       {"DSPParams/ReverbMix", "30.00"}, {"DSPParams/DX8ReverbHFRatio", "0.250"},
         {"DSPParams/I3DL2DecayTime", "1.49"}, {"General/Language", "en"}, {"YouTube/YtdlpPath", "/usr/bin/yt-dlp"},
         {"Recording/Template", "%Y-%m-%d_%H-%M-%S"}, {"Video/VideoOutput", "gpu"}, {"Movement/Seek5s", "1"},
