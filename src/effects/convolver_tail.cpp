@@ -47,10 +47,15 @@ bool ConvolverTail::push(std::int64_t index, const float* left, const float* rig
 
 bool ConvolverTail::addOutput(std::int64_t index, float* left, float* right) {
     if (index < firstOutput_) return true;
-    return outbox_.take(index, left, right, true) == BlockMailbox::Take::kTaken;
+    if (outbox_.take(index, left, right, true) == BlockMailbox::Take::kTaken) return true;
+    // Input block `index` has just been handed over: a drain here completes output block
+    // `index` and more.
+    return drain() && outbox_.take(index, left, right, true) == BlockMailbox::Take::kTaken;
 }
 
-void ConvolverTail::drain() {
+bool ConvolverTail::drain() {
+    bool idle = false;
+    if (!draining_.compare_exchange_strong(idle, true)) return false;
     for (;;) {
         float* in[2] = {in_[0].get(), in_[1].get()};
         const BlockMailbox::Take got = inbox_.take(next_, in[0], in[1], false);
@@ -65,6 +70,8 @@ void ConvolverTail::drain() {
         }
         taken_.store(++next_);
     }
+    draining_.store(false);
+    return true;
 }
 
 void ConvolverTail::restart() {

@@ -5,9 +5,11 @@
 // another. The worker feeds each run of partitions its own larger blocks, adds every result
 // into an output accumulator at the run's offset and posts each output block once every run
 // has added to it. The layout leaves the worker at least 13 blocks (about 0.3 s at 44.1 kHz)
-// between the input it needs and the block that is due; a block it has not posted in time is
-// missing from the output rather than waited for. Input that was lost (the worker a whole
-// mailbox behind) restarts the tail from the next block it gets.
+// between the input it needs and the block that is due. When a block is due and the worker
+// has not even started on it (it was not given the processor in time, as when the audio
+// layer fills a whole playback buffer at once), the audio thread computes it itself; when the
+// worker is at work, the block is left out rather than waited for. Input that was lost (the
+// worker a whole mailbox behind) restarts the tail from the next block it gets.
 #pragma once
 
 #include "effects/block_mailbox.h"
@@ -33,11 +35,13 @@ public:
     // state); true when a run's block is now complete and the worker should be woken.
     bool push(std::int64_t index, const float* left, const float* right);
     // Audio thread. Adds the tail's share of output block `index` (the output frames from
-    // index x block on); false when it was due but has not arrived.
+    // index x block on), computing it here if need be (see above); false when it is missing.
     bool addOutput(std::int64_t index, float* left, float* right);
 
-    // Worker thread. Takes every input block handed over so far and posts what they complete.
-    void drain();
+    // Worker thread (and the audio thread for a late block). Takes every input block handed
+    // over so far and posts what they complete; false, doing nothing, when the other thread
+    // is at it.
+    bool drain();
 
     // Any thread: the worker has taken every block handed over.
     bool caughtUp() const { return taken_.load() >= pushed_.load(); }
@@ -59,10 +63,10 @@ private:
     int wakeEvery_;             // input blocks per block of the smallest run
     BlockMailbox inbox_, outbox_;
     std::atomic<std::int64_t> pushed_{0}, taken_{0};
+    std::atomic<bool> draining_{false};  // owns what follows while true
 
-    // The worker's own.
-    std::int64_t next_ = 0;     // the input block it takes next
-    std::int64_t posted_;       // the output block it posts next
+    std::int64_t next_ = 0;     // the input block taken next
+    std::int64_t posted_;       // the output block posted next
     bool lost_ = false;
     int accumulatorBlocks_;
     FftwFloats accumulator_[2], result_[2], in_[2];
