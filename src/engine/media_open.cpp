@@ -1,5 +1,6 @@
 #include "engine/media_open.h"
 
+#include "engine/audio_backend.h"
 #include "engine/playback_engine.h"
 #include "engine/recent_files.h"
 #include "platform/localization.h"
@@ -32,22 +33,13 @@ bool isMidiPath(const std::string& path) {
     return ext == ".mid" || ext == ".midi" || ext == ".kar" || ext == ".rmi";
 }
 
-void setEndSync(PlaybackEngine& e) {
-    e.endSync = audio::channelSetSync(e.outputStream, audio::kSyncEnd,
-                                      [](audio::Handle, audio::Handle) {
-        // The settings that decide how the next item starts are read on the UI thread.
-        ui::postToMainWindow(ui::kMsgStreamEnded, 0, 0);
-    });
-}
-
 // The tear-down every open starts with: end sync, effect chain, output, then source.
 void tearDown(PlaybackEngine& e) {
+    audioBackend().watchEnd(nullptr);
     if (e.outputStream != 0) {
-        if (e.endSync != 0) audio::channelRemoveSync(e.outputStream, e.endSync);
         callHook(hooks().removeEffectChain, e.outputStream);
         audio::channelStop(e.outputStream);
     }
-    e.endSync = 0;
     if (e.tagStream != 0) {
         if (e.metaSync != 0) audio::channelRemoveSync(e.tagStream, e.metaSync);
         if (e.downloadSync != 0) audio::channelRemoveSync(e.tagStream, e.downloadSync);
@@ -219,7 +211,7 @@ OpenResult openMedia(const std::string& path) {
     e.sourceStream = proc->kind() == tempo::kSoundTouch ? 0 : source;
     applyRate(e, s.playback.rate);
     callHook(hooks().applyEffectChain, e.outputStream);
-    setEndSync(e);
+    attachBackend(audioBackend());
 
     if (hooks().getResumePosition) {
         const double resume = hooks().getResumePosition(path);
@@ -308,7 +300,7 @@ OpenResult openUrl(std::string url, bool quiet) {
     if (!e.isLive) applyRate(e, p.rate);
     audio::channelSetAttribute(e.outputStream, audio::Attrib::kBuffer, 1.0f);
     callHook(hooks().applyEffectChain, e.outputStream);
-    setEndSync(e);
+    attachBackend(audioBackend());
     if (!e.isLive) {
         callHook(hooks().loadChapters, e.tagStream);
         e.downloadSync = audio::channelSetSync(e.tagStream, audio::kSyncDownload | audio::kSyncOnce,

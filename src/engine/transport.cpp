@@ -1,6 +1,7 @@
 #include "engine/transport.h"
 
 #include "engine/media_open.h"
+#include "engine/playback_backend.h"
 #include "engine/playback_engine.h"
 #include "engine/time_text.h"
 #include "platform/localization.h"
@@ -9,7 +10,6 @@
 #include "playlist/playlist.h"
 #include "playlist/tags/chapter_navigation.h"
 #include "storage/settings.h"
-#include "tempo/tempo_processor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,56 +28,43 @@ void refreshBoth() {
     callHook(hooks().refreshStatusBar);
 }
 
-tempo::TempoProcessor* activeProcessor() {
-    if (engine().outputStream == 0) return nullptr;
-    tempo::TempoProcessor* p = tempo::currentTempoProcessor();
-    return p->hasStream() ? p : nullptr;
+// The item's player when positions can be read and set now, else nullptr.
+PlaybackBackend* positionedBackend() {
+    PlaybackBackend& b = backend();
+    return b.positioned() ? &b : nullptr;
 }
 
-// A handle the audio layer no longer knows: forget it so the next play reopens the item.
-bool dropDeadOutput() {
-    PlaybackEngine& e = engine();
-    if (audio::channelIsActive(e.outputStream) != audio::Active::kStopped || audio::lastError() != audio::kErrHandle)
-        return false;
-    e.outputStream = 0;
-    e.sourceStream = 0;
-    return true;
+// Moves to `t` within the item. A target at or past the end stops there, paused: reaching the
+// end through a seek must not run the end of the item, which would start the next one.
+SeekOutcome moveWithinItem(PlaybackBackend& b, double t) {
+    const double length = b.length();
+    if (length <= 0 || t < length) return b.seek(std::min(length, std::max(0.0, t)));
+    const bool wasPlaying = b.playing();
+    if (wasPlaying) b.pause();
+    const SeekOutcome outcome = b.seek(length);
+    if (outcome != SeekOutcome::kDone && wasPlaying) b.play();
+    return outcome;
 }
 
-// Moves to `t` within the item; kOk, or the audio layer's reason when the stream cannot go
-// there. A target at or past the end stops there, paused: reaching the end through a seek must
-// not run the end of the item, which would start the next one.
-int moveWithinItem(tempo::TempoProcessor* p, double t) {
-    const double length = p->getLength();
-    if (length <= 0 || t < length) return p->setPosition(std::min(length, std::max(0.0, t))) ? audio::kOk : audio::lastError();
-    const audio::Handle output = engine().outputStream;
-    const bool wasPlaying = isPlaying();
-    if (wasPlaying) audio::channelPause(output);
-    if (p->setPosition(length)) return audio::kOk;
-    const int why = audio::lastError();
-    if (wasPlaying) audio::channelPlay(output, false);
-    return why;
-}
-
-// A seek the stream refused is said, so that a key that did nothing is never silent. A place
+// A seek the item refused is said, so that a key that did nothing is never silent. A place
 // the download has not reached yet is told apart from a stream that cannot seek at all.
-void moveOrSay(tempo::TempoProcessor* p, double t) {
-    const int why = moveWithinItem(p, t);
-    if (why == audio::kOk) return;
-    speech::speak(tr(why == audio::kErrPosition ? "Not downloaded that far yet" : "Cannot seek in this stream"), true);
+void moveOrSay(PlaybackBackend& b, double t) {
+    const SeekOutcome outcome = moveWithinItem(b, t);
+    if (outcome == SeekOutcome::kDone) return;
+    speech::speak(tr(outcome == SeekOutcome::kNotReachedYet ? "Not downloaded that far yet" : "Cannot seek in this stream"), true);
 }
 
-void followChapterJump(tempo::TempoProcessor* p, const tags::ChapterJump& jump) {
+void followChapterJump(PlaybackBackend& b, const tags::ChapterJump& jump) {
     using Kind = tags::ChapterJump::Kind;
     switch (jump.kind) {
     case Kind::kNone: return;
     case Kind::kChapter:
-        p->setPosition(jump.seconds);
+        b.seek(jump.seconds);
         speech::speak(tags::chapterAnnouncement(engine().chapters, jump.index, tr("Chapter ")), true);
         return;
-    case Kind::kStart: p->setPosition(0); return;
+    case Kind::kStart: b.seek(0); return;
     case Kind::kBeginning:
-        p->setPosition(0);
+        b.seek(0);
         speech::speak(tr("Beginning"), true);
         return;
     }
@@ -87,8 +74,7 @@ void applyVolume() {
     PlaybackEngine& e = engine();
     const float volume = storage::settings().playback.volume;
     callHook(hooks().volumeChanged, volume, e.muted);
-    if (storage::settings().advanced.legacyVolume && e.outputStream != 0)
-        audio::channelSetAttribute(e.outputStream, audio::Attrib::kVol, e.muted ? 0.0f : volume * volume);
+    backend().setVolume(volume, e.muted);
 }
 
 void speakTime(double seconds) { speech::speak(formatDuration(seconds), true); }
@@ -96,30 +82,25 @@ void speakTime(double seconds) { speech::speak(formatDuration(seconds), true); }
 }  // namespace
 
 double currentPosition() {
-    tempo::TempoProcessor* p = activeProcessor();
-    return p ? p->getPosition() : 0.0;
+    const PlaybackBackend* b = positionedBackend();
+    return b ? b->position() : 0.0;
 }
 
 double currentLength() {
-    tempo::TempoProcessor* p = activeProcessor();
-    return p ? p->getLength() : 0.0;
+    const PlaybackBackend* b = positionedBackend();
+    return b ? b->length() : 0.0;
 }
 
-bool isPlaying() {
-    const PlaybackEngine& e = engine();
-    return e.outputStream != 0 && audio::channelIsActive(e.outputStream) == audio::Active::kPlaying;
-}
+bool isPlaying() { return backend().playing(); }
 
 float effectiveVolume() { return engine().muted ? 0.0f : storage::settings().playback.volume; }
 
 void playCommand() {
-    PlaybackEngine& e = engine();
+    PlaybackBackend& b = backend();
     playlist::Playlist& q = playlist::queue();
-    if (e.outputStream != 0) {
-        if (isPlaying()) {
-            if (tempo::TempoProcessor* p = activeProcessor()) p->setPosition(0);
-        }
-        audio::channelPlay(e.outputStream, false);
+    if (b.loaded()) {
+        if (b.playing() && b.positioned()) b.seek(0);
+        b.play();
     } else if (!q.validIndex(q.currentIndex)) {
         if (!q.empty()) playItem(0, true);
     } else {
@@ -130,44 +111,43 @@ void playCommand() {
 
 void pauseCommand() {
     PlaybackEngine& e = engine();
-    if (e.outputStream == 0) return;
+    PlaybackBackend& b = backend();
+    if (!b.loaded()) return;
     if (e.isLive) {
         speech::speak(tr("Cannot pause live stream"), true);
         return;
     }
-    if (!audio::channelPause(e.outputStream) && dropDeadOutput()) return;
+    if (!b.pause() && b.dropIfLost()) return;
     const int rewindMs = storage::settings().playback.rewindOnPauseMs;
-    if (rewindMs > 0 && !e.playItemBusy && !e.opening) {
-        if (tempo::TempoProcessor* p = activeProcessor()) {
-            const double length = p->getLength();
-            if (length > 0) p->setPosition(std::min(length, std::max(0.0, p->getPosition() - rewindMs / 1000.0)));
-        }
+    if (rewindMs > 0 && !e.playItemBusy && !e.opening && b.positioned()) {
+        const double length = b.length();
+        if (length > 0) b.seek(std::min(length, std::max(0.0, b.position() - rewindMs / 1000.0)));
     }
     refreshBoth();
 }
 
 void playPauseCommand() {
-    PlaybackEngine& e = engine();
-    if (e.outputStream == 0) {
+    PlaybackBackend& b = backend();
+    if (!b.loaded()) {
         playCommand();
         return;
     }
-    if (isPlaying()) {
-        if (e.isLive) stopPlayback();
+    if (b.playing()) {
+        if (engine().isLive) stopPlayback();
         else pauseCommand();
         return;
     }
-    audio::channelPlay(e.outputStream, false);
+    b.play();
     refreshBoth();
 }
 
 void stopPlayback() {
-    PlaybackEngine& e = engine();
-    if (e.isLive) {
+    PlaybackBackend& b = backend();
+    if (engine().isLive) {
         releaseCurrentStream();
-    } else if (e.outputStream != 0) {
-        audio::channelStop(e.outputStream);
-        if (tempo::TempoProcessor* p = activeProcessor()) p->setPosition(0);
+    } else if (b.loaded()) {
+        b.stop();
+        if (b.positioned()) b.seek(0);
     }
     refreshBoth();
 }
@@ -176,8 +156,8 @@ void previousItem() {
     PlaybackEngine& e = engine();
     playlist::Playlist& q = playlist::queue();
     if (q.empty() || e.playItemBusy) return;
-    if (tempo::TempoProcessor* p = activeProcessor(); p && p->getPosition() > kRestartThresholdSeconds) {
-        p->setPosition(0);
+    if (PlaybackBackend* b = positionedBackend(); b && b->position() > kRestartThresholdSeconds) {
+        b->seek(0);
         callHook(hooks().refreshStatusBar);
         return;
     }
@@ -231,20 +211,20 @@ void seekBackward() { seekByUnit(-1); }
 void seekForward() { seekByUnit(+1); }
 
 void seekBy(double delta) {
-    PlaybackEngine& e = engine();
-    if (e.outputStream == 0 || e.playItemBusy || e.opening) return;
-    if (dropDeadOutput()) return;
-    tempo::TempoProcessor* p = activeProcessor();
-    if (!p || p->getLength() <= 0) return;
-    moveOrSay(p, p->getPosition() + delta);
+    const PlaybackEngine& e = engine();
+    PlaybackBackend& b = backend();
+    if (!b.loaded() || e.playItemBusy || e.opening) return;
+    if (b.dropIfLost()) return;
+    if (!b.positioned() || b.length() <= 0) return;
+    moveOrSay(b, b.position() + delta);
     callHook(hooks().refreshStatusBar);
 }
 
 void seekTo(double t) {
-    tempo::TempoProcessor* p = activeProcessor();
-    if (!p) return;
-    if (p->getLength() > 0) moveOrSay(p, t);
-    else p->setPosition(0);
+    PlaybackBackend* b = positionedBackend();
+    if (!b) return;
+    if (b->length() > 0) moveOrSay(*b, t);
+    else b->seek(0);
     callHook(hooks().refreshStatusBar);
 }
 
@@ -256,15 +236,15 @@ void seekByTracks(int n) {
 }
 
 void nextChapter() {
-    tempo::TempoProcessor* p = activeProcessor();
-    if (!p || engine().chapters.empty()) return;
-    followChapterJump(p, tags::nextChapter(engine().chapters, p->getPosition()));
+    PlaybackBackend* b = positionedBackend();
+    if (!b || engine().chapters.empty()) return;
+    followChapterJump(*b, tags::nextChapter(engine().chapters, b->position()));
 }
 
 void previousChapter() {
-    tempo::TempoProcessor* p = activeProcessor();
-    if (!p || engine().chapters.empty()) return;
-    followChapterJump(p, tags::previousChapter(engine().chapters, p->getPosition()));
+    PlaybackBackend* b = positionedBackend();
+    if (!b || engine().chapters.empty()) return;
+    followChapterJump(*b, tags::previousChapter(engine().chapters, b->position()));
 }
 
 void jumpToTimeText(const std::string& text) {
@@ -328,15 +308,15 @@ void cycleSeekUnit(int dir) {
 void speakSeekUnit() { speech::speak(tr(seekUnit(storage::settings().movement.currentSeek).label), true); }
 
 void speakElapsed() {
-    if (tempo::TempoProcessor* p = activeProcessor()) speakTime(p->getPosition());
+    if (const PlaybackBackend* b = positionedBackend()) speakTime(b->position());
 }
 
 void speakRemaining() {
-    if (tempo::TempoProcessor* p = activeProcessor()) speakTime(std::max(0.0, p->getLength() - p->getPosition()));
+    if (const PlaybackBackend* b = positionedBackend()) speakTime(std::max(0.0, b->length() - b->position()));
 }
 
 void speakTotal() {
-    if (tempo::TempoProcessor* p = activeProcessor()) speakTime(p->getLength());
+    if (const PlaybackBackend* b = positionedBackend()) speakTime(b->length());
 }
 
 }  // namespace engine
