@@ -40,6 +40,8 @@ public:
 
     // --- consumer side (the device callback)
     std::uint64_t readIndex() const { return effectiveRead(); }
+    // Where the last flush left the consumer (0 before any).
+    std::uint64_t flushIndex() const { return flushMark_.load(std::memory_order_acquire); }
     // Adds up to `frames` queued frames to `out` (stereo); returns how many were taken.
     std::size_t mixInto(float* out, std::size_t frames) {
         std::uint64_t r = effectiveRead();

@@ -17,6 +17,18 @@ std::atomic<Playback*> slots[kSlots];
 // other (else a mix could read a slot already cleared by a detach that did not wait).
 std::atomic<unsigned long long> epoch{0};
 
+std::atomic<unsigned long long> underruns{0};
+
+// A playing buffer gave fewer frames than the device asked for.
+void noteShortfall(Playback& p) {
+    const std::uint64_t at = p.ring.readIndex();
+    // Played to its end, or nothing played yet since it started or was moved: no underrun.
+    if (at >= p.endIndex.load() || at == p.ring.flushIndex()) return;
+    // Still the same stall as last time.
+    if (p.dryAt.exchange(at) == at) return;
+    underruns.fetch_add(1, std::memory_order_relaxed);
+}
+
 }  // namespace
 
 bool attach(Playback* playback) {
@@ -42,9 +54,12 @@ void mix(float* out, int frames) {
     std::memset(out, 0, static_cast<std::size_t>(frames) * 2 * sizeof(float));
     for (auto& slot : slots) {
         Playback* p = slot.load();
-        if (p && p->playing.load(std::memory_order_acquire)) p->ring.mixInto(out, static_cast<std::size_t>(frames));
+        if (!p || !p->playing.load(std::memory_order_acquire)) continue;
+        if (p->ring.mixInto(out, static_cast<std::size_t>(frames)) < static_cast<std::size_t>(frames)) noteShortfall(*p);
     }
     epoch.fetch_add(1, std::memory_order_acq_rel);
 }
+
+unsigned long long takeUnderruns() { return underruns.exchange(0); }
 
 }  // namespace audio::detail::mixer

@@ -2,6 +2,8 @@
 
 #include "audio/config.h"
 #include "audio/layer.h"
+#include "audio/mixer.h"
+#include "platform/logger.h"
 
 #include <algorithm>
 #include <chrono>
@@ -66,6 +68,9 @@ void UpdateThread::run() {
             const int untilEnd = channel->checkEnd(rate_);
             if (untilEnd >= 0) waitMs = std::min(waitMs, untilEnd + 1);
         }
+        // Counted by the device callback, which cannot write a log line itself.
+        if (const unsigned long long dry = mixer::takeUnderruns())
+            logger::logFormat("AUDIO", "Output underrun: a playing buffer ran dry %llu time(s)", dry);
     }
 }
 

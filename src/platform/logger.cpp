@@ -18,18 +18,41 @@ std::mutex lock;
 std::string logPath;
 bool isEnabled = false;
 
-void rotateIfFull() {
+// The file stays open between lines (a line logged while audio decodes costs one write, not an
+// open and a close). Each line first looks at the path: a file grown to the limit is rotated,
+// and when the path no longer names the open file (rotated by another instance, deleted or
+// replaced) the path is opened again.
+int fd = -1;
+dev_t openDevice = 0;
+ino_t openInode = 0;
+
+void closeFile() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+bool fileReady() {
     struct stat st {};
-    if (::stat(logPath.c_str(), &st) != 0 || st.st_size < kRotateBytes) return;
-    const std::string old = logPath + ".old";
-    ::unlink(old.c_str());
-    ::rename(logPath.c_str(), old.c_str());
+    bool exists = ::stat(logPath.c_str(), &st) == 0;
+    if (exists && st.st_size >= kRotateBytes) {
+        const std::string old = logPath + ".old";
+        ::unlink(old.c_str());
+        if (::rename(logPath.c_str(), old.c_str()) == 0) exists = false;
+    }
+    if (fd >= 0 && exists && st.st_dev == openDevice && st.st_ino == openInode) return true;
+    closeFile();
+    fd = ::open(logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    struct stat opened {};
+    if (::fstat(fd, &opened) == 0) {
+        openDevice = opened.st_dev;
+        openInode = opened.st_ino;
+    }
+    return true;
 }
 
 void writeLine(const char* tag, const std::string& message) {
-    rotateIfFull();
-    int fd = ::open(logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return;
+    if (!fileReady()) return;
     std::time_t now = std::time(nullptr);
     std::tm tm {};
     localtime_r(&now, &tm);
@@ -47,12 +70,12 @@ void writeLine(const char* tag, const std::string& message) {
     line += "\r\n";
     ssize_t ignored = ::write(fd, line.data(), line.size());
     (void)ignored;
-    ::close(fd);
 }
 
 void begin(const std::string& file) {
     {
         std::lock_guard<std::mutex> g(lock);
+        closeFile();
         logPath = file;
         isEnabled = true;
     }
@@ -73,6 +96,7 @@ void stop() {
     std::lock_guard<std::mutex> g(lock);
     if (!isEnabled) return;
     writeLine("EXIT", "Vireon logger stopped");
+    closeFile();
     isEnabled = false;
 }
 

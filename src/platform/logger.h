@@ -1,6 +1,7 @@
 // The diagnostic log: one UTF-8 line per event, "[YYYY-MM-DD hh:mm:ss] [TAG] message\r\n",
-// appended to stateDir()/vireon.log and rotated to vireon.log.old at 1 MiB. Safe from any
-// thread; every failure is silent. Control characters and bytes that are not UTF-8 in a tag or
+// appended to stateDir()/vireon.log and rotated to vireon.log.old at 1 MiB. The file is kept
+// open between lines, and opened again whenever the path names another file (a rotation by a
+// second instance, a deleted or replaced log). Safe from any thread; every failure is silent. Control characters and bytes that are not UTF-8 in a tag or
 // a message are written as visible escapes ("\r", "\x1B", ...): an entry is always one line.
 #pragma once
 

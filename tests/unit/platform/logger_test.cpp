@@ -83,6 +83,41 @@ TEST_F(LoggerTest, FormattedMessageIsCutTo2047Bytes) {
     EXPECT_EQ(end - start, 2047u);
 }
 
+// The file stays open between lines, yet a line always goes to the file the path names at
+// that moment: after another instance rotated the log, or the log was deleted or replaced.
+TEST_F(LoggerTest, EachLineGoesToTheFileThePathNamesNow) {
+    struct Case {
+        const char* name;
+        void (*change)(const TempDir& dir, const std::string& file);
+        const char* left;  // what the path holds before the second line
+    };
+    const Case cases[] = {
+        {"rotated by another instance",
+         [](const TempDir&, const std::string& f) { std::filesystem::rename(f, f + ".old"); }, ""},
+        {"deleted", [](const TempDir&, const std::string& f) { std::filesystem::remove(f); }, ""},
+        {"replaced",
+         [](const TempDir& d, const std::string& f) { std::filesystem::rename(d.write("new.log", "other\r\n"), f); },
+         "other\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir here;
+        const std::string file = here.file("vireon.log");
+        logger::startAt(file);
+        logger::log("A", "before");
+        c.change(here, file);
+        logger::log("B", "after");
+        logger::stop();
+        const std::string text = readFile(file);
+        EXPECT_EQ(text.rfind(c.left, 0), 0u) << text;
+        EXPECT_NE(text.find("[B] after\r\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("[A] before"), std::string::npos) << text;
+        if (std::filesystem::exists(file + ".old")) {
+            EXPECT_EQ(readFile(file + ".old").find("[B] after"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(LoggerTest, UnwritableFolderIsSilent) {
     logger::startAt("/nonexistent-folder/vireon.log");
     logger::log("X", "lost");
