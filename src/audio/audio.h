@@ -9,9 +9,45 @@
 //    output stream plays on the device. A tempo stream made with kFreeSource frees its source.
 //  - Position and length of a tempo stream are in the SOURCE's bytes/time: the media position
 //    of what is being heard now, not of what was decoded ahead into the playback buffer.
-//  - Sync and DSP callbacks run on the layer's own threads; they must not block.
-//  - Calls are made from one control thread (the UI thread); the layer's threads never call
-//    back into the caller except through syncs, DSPs and user-stream procedures.
+//  - Calls are made from one control thread; the layer's threads call back into the caller
+//    only through syncs, DSPs and user-stream procedures (see the thread model below).
+//
+// Thread model: every thread that runs in or for the layer, what it may call, what it holds.
+//  - Control thread (the UI thread): makes every call below, except where a role says
+//    otherwise. It may hold locks of its own while calling: streamFree does not wait for a
+//    procedure under way, so a procedure that takes such a lock cannot deadlock it. A call
+//    that needs a stream's pipeline (a seek, a stop, tags, setting or removing a DSP, pulling
+//    a decoding stream) waits at most for one refill step of the update thread, never for a
+//    whole refill.
+//  - Update thread (one, the layer's): every update period, or at once after a play or a
+//    move, tops up each playing stream's buffer, one step of 1024 frames at a time: source,
+//    tempo, rate, DSPs, volume, encoders. For a step it holds that stream's pipeline lock (a
+//    tempo stream's, then its source's for each pull). User-stream and DSP procedures run
+//    here, holding it: they must not call streamFree, channelSetPosition, channelStop or
+//    channelRemoveDsp on their own stream, and may pull another decoding stream with
+//    channelGetData. It also queues end syncs, and logs the underruns the device counted.
+//    It never waits for another thread to end and never destroys a stream or an encoder.
+//  - Device callback (SDL's audio thread), or the no-sound thread of device 0: mixes the
+//    playback buffers and counts underruns. Real time: it takes no lock, allocates nothing
+//    and calls nothing outside the layer.
+//  - Sync dispatcher (one): calls sync procedures one at a time, in the order the events
+//    happened, holding no lock of the layer. A procedure should only hand the event on (post
+//    it to the UI); a slow one delays the syncs after it, never the sound.
+//  - URL readers (one per URL stream): read and decode ahead into the stream's own buffer,
+//    and queue the stream's meta and download syncs. They call nothing outside the layer.
+//  - Encoder writers (one per encoder): encode what the update thread queued and write the
+//    file; encodeStop waits for its file to be complete.
+//  - Disposal thread (one): destroys streams and encoders, whichever thread lets go of one
+//    last; URL readers and encoder writers are joined here, decoders and files closed here.
+//    free() waits until it has destroyed everything.
+//  - Workers (threads of the caller): may call connectUrl and lastError only, and may let go
+//    of a connection anywhere.
+// Locks, outermost first: a stream's pipeline (a tempo stream's before its source's; held for
+// one refill step or one control call); then, each held briefly, the layer's tables, a
+// stream's encoder list before the encoders' queues, the sync lists, the sync and disposal
+// queues, a URL stream's buffer; the program log is the innermost (FFmpeg's log lines and the
+// underrun count are written through its open file). Sync procedures run, and threads are
+// joined, with none of these held.
 #pragma once
 
 #include <atomic>
@@ -110,8 +146,8 @@ Handle streamCreateUrl(const std::string& url, std::uint32_t flags);
 // connectUrl, on any thread, connects and probes without touching the layer's streams (null on
 // failure, lastError() of that thread tells why); streamCreateUrl, on the control thread, makes
 // the stream from the connection. While `cancel` (when given) is set, the connection attempt
-// stops at once. A connection that is dropped instead closes by itself, on whatever thread lets
-// go of it last.
+// stops at once. A connection that is dropped instead is closed on the disposal thread (on the
+// thread that lets go of it when the layer is not initialised).
 namespace detail { class UrlSource; }
 struct UrlConnectionClose {
     void operator()(detail::UrlSource* source) const;
@@ -139,8 +175,10 @@ Handle streamCreateUser(int rate, int channels, std::uint32_t flags, StreamProc 
 Handle tempoCreate(Handle source, std::uint32_t flags);
 
 // Frees the stream (and the source of a kFreeSource tempo stream) and ends its encoders. It
-// does not wait for a stream procedure that is running at that moment (so a procedure that
-// takes the caller's lock cannot deadlock it); no call starts after it returns.
+// does not wait for a stream or DSP procedure that is running at that moment (so a procedure
+// that takes the caller's lock cannot deadlock it); no call of either starts after it returns,
+// however many times the puller would have called within one step. The encoders complete
+// their files on their writer threads; the stream is destroyed on the disposal thread.
 bool streamFree(Handle stream);
 
 // ---------------------------------------------------------------------------------------------
@@ -246,8 +284,8 @@ bool channelRemoveSync(Handle stream, Handle sync);
 // On a playing stream the buffer is at the output rate given to init() (after the kFreq rate
 // stage), with the stream's own channel count; the volume attribute applies after the DSPs.
 // On a decoding stream DSPs run inside channelGetData, at the stream's rate.
-// channelRemoveDsp waits for a DSP pass in progress, so the procedure is not running once it
-// returns.
+// channelRemoveDsp waits for a refill step in progress, so the procedure is not running once
+// it returns.
 
 using DspProc = std::function<void(float* buffer, int frames, int channels)>;
 Handle channelSetDsp(Handle stream, DspProc proc, int priority);
