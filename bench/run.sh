@@ -25,6 +25,17 @@ for b in data["benchmarks"]:
 PY
 }
 
+# The median time of one benchmark, in its own unit, from a JSON report.
+median_time() {
+    python3 - "$1" "$2" <<'PY'
+import json, sys
+data = json.load(open(sys.argv[1]))
+for b in data["benchmarks"]:
+    if b["name"] == sys.argv[2] + "_median":
+        print("%.1f %s" % (b["real_time"], b["time_unit"]))
+PY
+}
+
 # Runs a Google Benchmark program ($2) on the media in folder $1, three repetitions, its JSON
 # report written to $1/result.json.
 run_bench() {
@@ -78,6 +89,16 @@ audio_section() {
     printf '%-34s %12s\n' "update pull, tempo 0 (flac)" "$(ours BM_UpdatePull/0)"
     printf '%-34s %12s\n' "update pull, tempo +50 (flac)" "$(ours BM_UpdatePull/1)"
     echo "(x rt = seconds of audio per CPU second; ratio = ours / reference)"
+    echo
+    printf '%-34s %16s %16s\n' "control call, tempo +50 (flac)" "during a refill" "paused (its own)"
+    local call name
+    for call in 0 1 2; do
+        name=$(echo "seek stop remove-DSP" | cut -d' ' -f$((call + 1)))
+        printf '%-34s %16s %16s\n' "$name" \
+            "$(median_time "$media/result.json" "BM_ControlCallDuringRefill/call:$call/refill:1/iterations:20/manual_time")" \
+            "$(median_time "$media/result.json" "BM_ControlCallDuringRefill/call:$call/refill:0/iterations:20/manual_time")"
+    done
+    echo "(how long the call takes while the update thread refills a 5 s buffer after a seek)"
 }
 
 # The Speedy and Signalsmith processors against the sonic and rubberband tools, on the same
