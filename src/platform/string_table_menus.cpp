@@ -27,6 +27,8 @@ constexpr TextRow kSymbolicRows[] = {
     {"ONE_FILE_LOADED", "file loaded", "fichier chargé"},
     {"ONE_FILE_PASTED", "file pasted", "fichier collé"},
     {"ONE_REMOVED", "removed", "élément retiré"},
+    {"ONE_RESULT", "result", "résultat"},
+    {"ONE_MORE_LOADED", "more loaded", "résultat supplémentaire chargé"},
 };
 
 constexpr TextRow kRows[] = {

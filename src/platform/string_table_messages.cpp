@@ -293,6 +293,8 @@ constexpr TextRow kRows[] = {
     {"Clear YouTube cache", nullptr, "Vider le cache YouTube"},
     {"Clear all cached YouTube audio?", nullptr, "Supprimer tout l'audio YouTube en cache ?"},
     {"Removed %d cached files.", nullptr, "%d fichiers en cache supprimés."},
+    {"results", nullptr, "résultats"},
+    {"more loaded", nullptr, "résultats supplémentaires chargés"},
     // Layout audit
     {"Audit dialog &layout...", nullptr, "Vérifier la &disposition des dialogues..."},
     {"Layout audit", nullptr, "Vérification de la disposition"},

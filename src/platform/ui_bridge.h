@@ -18,6 +18,7 @@ enum Message : int {
     kMsgStreamMeta = 1027,       // an internet stream's title changed
     kMsgCurrentItemChanged = 1028,
     kMsgYoutubeReady = 1029,
+    kMsgYouTubePageLoaded = 1030,  // a background page of YouTube results (to the YouTube dialog)
     kMsgTrayCallback = 1034,
     kMsgPodcastDownloadDone = 1125,
     kMsgUpdateCheckResult = 1224,

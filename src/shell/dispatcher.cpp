@@ -22,6 +22,8 @@
 #include "shell/queue_commands.h"
 #include "shell/track_facts.h"
 #include "storage/settings.h"
+#include "youtube/ui/youtube_commands.h"
+#include "youtube/ui/youtube_dialog.h"
 
 #include <QCursor>
 #include <QDesktopServices>
@@ -109,6 +111,9 @@ void dispatchCommand(int id, std::intptr_t lParam) {
     case kCmdTrayRestore: w->restore(); return;
     case kCmdToggleWindow: w->toggleWindow(); return;
     case kCmdLoadedPlugins: showPluginReport(); return;
+    case kCmdYouTube: youtube::openYouTubeDialog(w); return;
+    case kCmdTestYouTube: youtube::testYouTubeCommand(w); return;
+    case kCmdClearYouTubeCache: youtube::clearYouTubeCacheCommand(w); return;
     case kCmdReadme:
         openDocument("readme.txt", "Could not open readme.txt. Make sure the docs folder is present alongside Vireon.exe.",
                      "Readme");
@@ -175,6 +180,7 @@ void handleMessage(const ui::WindowMessage& m) {
     case ui::kMsgCurrentItemChanged: currentItemChanged(); break;
     case ui::kMsgDownloadDoneReload: engine::onDownloadDone(); break;
     case ui::kMsgStreamEnded: engine::onStreamEnded(); break;
+    case ui::kMsgYouTubePageLoaded: youtube::onPageLoaded(lParam); break;
     default: break;
     }
 }

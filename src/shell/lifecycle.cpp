@@ -28,6 +28,9 @@
 #include "shell/status_refresh.h"
 #include "storage/ini_file.h"
 #include "storage/settings.h"
+#include "youtube/cache.h"
+#include "youtube/tool_path.h"
+#include "youtube/workers.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -164,6 +167,9 @@ void runExitSequence(bool withDisplay) {
     double position = engine::currentPosition();
     if (e.outputStream != 0 && q.validIndex(q.currentIndex)) engine::callHook(engine::hooks().saveResumePosition);
     else if (state.restoreIndex >= 0 && state.restoreIndex == q.currentIndex) position = state.restorePosition;
+    // The YouTube workers end before what they post to goes away.
+    youtube::joinWorkers();
+    youtube::cleanLeftovers();
     storage::savePlaybackState(playlist::locations(q.items), q.currentIndex, position);
     if (!storage::saveSettings()) logger::log("APP", "The settings were not saved at exit");
     closeDatabase();
@@ -277,6 +283,7 @@ bool exitRequested() { return state.exitRequested; }
 std::unique_ptr<MainWindow> startMainWindow(const std::vector<std::string>& args) {
     state = ShellState {};
     storage::loadSettings();
+    youtube::resolveToolPath();
     auto& language = storage::settings().general.language;
     if (language.empty()) language = i18n::defaultLanguage();
     i18n::setLanguage(language);
