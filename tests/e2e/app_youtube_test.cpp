@@ -1,0 +1,147 @@
+// The YouTube dialog in the real window, with the fake tool as the program finds it (the
+// self-updated copy's place in the portable folder).
+#include "app_session.h"
+
+#include "engine/playback_engine.h"
+#include "engine/transport.h"
+#include "shell/command_ids.h"
+#include "shell/dispatcher.h"
+#include "youtube/cache.h"
+#include "youtube/ui/youtube_dialog.h"
+#include "youtube/workers.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using apptest::AppSession;
+
+class AppYouTube : public AppSession {
+protected:
+    void SetUp() override {
+        AppSession::SetUp();
+        youtube::allowWorkersAgain();  // an earlier window's exit stopped them
+        fs::create_directories(dir.file("cache"));
+        fs::copy_file(VIREON_SOURCE_DIR "/tests/support/fake-yt-dlp", dir.file("cache/yt-dlp"));
+        ::setenv("FAKE_YTDLP_LOG", dir.file("argv.log").c_str(), 1);
+        ::setenv("FAKE_YTDLP_SECONDS", "20", 1);
+    }
+    void TearDown() override {
+        AppSession::TearDown();
+        for (const char* v : {"FAKE_YTDLP_LOG", "FAKE_YTDLP_SECONDS", "FAKE_YTDLP_RESULTS", "FAKE_YTDLP_MODE"}) ::unsetenv(v);
+    }
+    std::size_t toolRuns() const {
+        std::ifstream in(dir.file("argv.log"));
+        std::size_t n = 0;
+        for (std::string line; std::getline(in, line);) ++n;
+        return n;
+    }
+    youtube::YouTubeDialog* openDialog() {
+        press(Qt::Key_Y, Qt::ControlModifier);
+        waitUntil([] { return youtube::youTubeDialog() != nullptr && youtube::youTubeDialog()->isActiveWindow(); }, 5.0);
+        return youtube::youTubeDialog();
+    }
+    void type(QWidget* target, const char* text) { QTest::keyClicks(target, text); }
+};
+
+TEST_F(AppYouTube, ASearchPagesThenPlaysDownloadedThenCachedAudio) {
+    ::setenv("FAKE_YTDLP_RESULTS", "120", 1);
+    ASSERT_TRUE(start({}));
+    youtube::YouTubeDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* edit = dialog->findChild<QLineEdit*>("youTubeSearch");
+    auto* list = dialog->findChild<QListWidget*>("youTubeResults");
+    ASSERT_TRUE(edit && list);
+    EXPECT_EQ(dialog->focusWidget(), edit);
+
+    std::size_t mark = speechMark();
+    type(edit, "cats");
+    pressIn(edit, Qt::Key_Return);
+    EXPECT_TRUE(waitForSpeechAfter(mark, "Searching"));
+    EXPECT_TRUE(waitForSpeechAfter(mark, "50 results"));
+    ASSERT_EQ(list->count(), 50);
+    EXPECT_EQ(list->item(0)->text().toStdString(), "Result 0 for cats - Channel 0 [0:00]");
+
+    // The selection reaching the last row loads the next page in the background: only the
+    // 50 rows not listed yet are added, and the selection stays.
+    list->setFocus();
+    mark = speechMark();
+    pressIn(list, Qt::Key_End);
+    EXPECT_TRUE(waitForSpeechAfter(mark, "Loading more"));
+    EXPECT_TRUE(waitForSpeechAfter(mark, "50 more loaded", 30));
+    EXPECT_EQ(list->count(), 100);
+    EXPECT_EQ(list->currentRow(), 49);
+
+    // Enter on a result not cached yet: downloaded, then played with its tone in the output.
+    pressIn(list, Qt::Key_Home);
+    const std::size_t runsBefore = toolRuns();
+    mark = speechMark();
+    pressIn(list, Qt::Key_Return);
+    EXPECT_TRUE(waitForSpeechAfter(mark, "Downloading audio"));
+    EXPECT_TRUE(waitForSpeechAfter(mark, "Playing", 30));
+    EXPECT_EQ(toolRuns(), runsBefore + 1);
+    EXPECT_TRUE(fs::exists(youtube::cacheFolder() + "/yt-vid00000000.m4a"));
+    ASSERT_TRUE(waitUntil([] { return engine::isPlaying(); }));
+    const long long from = outputBytes();
+    waitUntil([&] { return outputBytes() > from + 44100 * 8; }, 5.0);
+    EXPECT_GT(outputPeak(from, outputBytes()), 0.05f);  // the tone (lavfi's sine is at 1/8)
+
+    // Again: from the cache, without running the tool.
+    mark = speechMark();
+    pressIn(list, Qt::Key_Return);
+    EXPECT_TRUE(waitForSpeechAfter(mark, "Playing from cache"));
+    EXPECT_EQ(toolRuns(), runsBefore + 1);
+
+    // Clearing the cache keeps the playing file and says how many went.
+    std::string boxText;
+    whenModalOpens([&](QWidget* box) { pressIn(focusOf(box), Qt::Key_Y, Qt::AltModifier); });
+    whenModalOpens([&](QWidget* box) {
+        boxText = box->findChild<QLabel*>("qt_msgbox_label") ? box->findChild<QLabel*>("qt_msgbox_label")->text().toStdString() : "";
+        pressIn(focusOf(box), Qt::Key_Escape);
+    });
+    shell::dispatchCommand(shell::kCmdClearYouTubeCache, 0);
+    EXPECT_EQ(boxText, "Removed 1 cached files.");
+    EXPECT_TRUE(fs::exists(youtube::cacheFolder() + "/yt-vid00000000.m4a"));
+}
+
+TEST_F(AppYouTube, AFirstPageOf37HasNoLoadMoreAndAFailedToolIsSaid) {
+    ::setenv("FAKE_YTDLP_RESULTS", "37", 1);
+    ASSERT_TRUE(start({}));
+    youtube::YouTubeDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* edit = dialog->findChild<QLineEdit*>("youTubeSearch");
+    auto* list = dialog->findChild<QListWidget*>("youTubeResults");
+    std::size_t mark = speechMark();
+    type(edit, "dogs");
+    pressIn(edit, Qt::Key_Return);
+    EXPECT_TRUE(waitForSpeechAfter(mark, "37 results"));
+    EXPECT_EQ(list->count(), 37);
+    QPushButton* loadMore = nullptr;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == "&Load More") loadMore = b;
+    ASSERT_NE(loadMore, nullptr);
+    EXPECT_FALSE(loadMore->isEnabled());
+
+    ::setenv("FAKE_YTDLP_MODE", "exit1", 1);
+    mark = speechMark();
+    pressIn(list, Qt::Key_Return);
+    EXPECT_TRUE(waitForSpeechAfter(mark, "Failed to play this video", 30));
+    ::setenv("FAKE_YTDLP_MODE", "garbage", 1);
+    mark = speechMark();
+    edit->setFocus();
+    pressIn(edit, Qt::Key_Return);
+    EXPECT_TRUE(waitForSpeechAfter(mark, "No results or search failed"));
+    EXPECT_EQ(list->count(), 0);
+    pressIn(edit, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([] { return youtube::youTubeDialog() == nullptr; }, 5.0));
+}
+
+}  // namespace
