@@ -70,7 +70,7 @@ void markCurrent(const std::string& id) {
     std::ofstream(entryStem(id) + ".v2", std::ios::binary | std::ios::app);
 }
 
-std::string ensureCachedAudio(const std::string& id, const std::atomic<bool>* cancel) {
+std::string ensureCachedAudio(const std::string& id, const net::CancelToken& cancel) {
     if (!isValidVideoId(id)) return {};
     std::string found = findCachedAudio(id);
     if (!found.empty()) return found;
@@ -100,8 +100,8 @@ void startCacheRefresh(const std::string& id) {
     if (!isValidVideoId(id) || isFile(entryStem(id) + ".v2") || !findRefreshed(id).empty()) return;
     if (!isToolAvailable()) return;
     const Arguments args = downloadArguments(DownloadUse::kCacheRefresh, cacheFolder(), "yt-" + id + ".refresh", id);
-    startWorker([args](const std::atomic<bool>& stop) {
-        logRunFailure("Cache refresh", runTool(args, kDownloadLimits, &stop));
+    startWorker([args](const net::CancelToken& stop) {
+        logRunFailure("Cache refresh", runTool(args, kDownloadLimits, stop));
     });
 }
 
@@ -173,7 +173,7 @@ std::string safeTitle(const std::string& title) {
     return out.empty() ? "video" : out;
 }
 
-std::string downloadResult(const SearchResult& r, const std::atomic<bool>* cancel) {
+std::string downloadResult(const SearchResult& r, const net::CancelToken& cancel) {
     if (!isValidVideoId(r.videoId) || !isToolAvailable()) return {};
     const std::string folder = downloadFolder();
     if (!paths::ensureDir(folder)) return {};

@@ -4,9 +4,9 @@
 // an invalid id finds nothing and downloads nothing.
 #pragma once
 
+#include "net/cancel_token.h"
 #include "youtube/search_result.h"
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -19,7 +19,7 @@ std::string downloadFolder();
 std::string findCachedAudio(const std::string& id);
 // Finds the cached audio, or downloads it with the tool (blocking: call it from a worker) and
 // marks it as of the current kind. Empty on failure (no tool, the run failed, no file).
-std::string ensureCachedAudio(const std::string& id, const std::atomic<bool>* cancel);
+std::string ensureCachedAudio(const std::string& id, const net::CancelToken& cancel);
 
 // The marker yt-<id>.v2 says the cached audio has its chapters.
 void markCurrent(const std::string& id);
@@ -46,6 +46,6 @@ std::string safeTitle(const std::string& title);
 // The Download button: saves the audio of `r` in downloadFolder() (blocking). Returns the saved
 // file's path, empty on failure. With the tool's --no-overwrites, the same title twice gives
 // the first file again.
-std::string downloadResult(const SearchResult& r, const std::atomic<bool>* cancel);
+std::string downloadResult(const SearchResult& r, const net::CancelToken& cancel);
 
 }  // namespace youtube

@@ -61,7 +61,7 @@ bool playYouTubeVideo(const std::string& id) {
     }
     speech::speak(tr("Downloading audio"), true);
     auto file = std::make_shared<std::string>();
-    if (!waitForTool([id, file](const std::atomic<bool>& cancel) { *file = ensureCachedAudio(id, &cancel); }, ""))
+    if (!waitForTool([id, file](const net::CancelToken& cancel) { *file = ensureCachedAudio(id, cancel); }, ""))
         return false;
     const bool ok = !file->empty() && openCached(*file) == engine::OpenResult::kOpened;
     speech::speak(tr(ok ? "Playing" : "Failed to play this video"), !ok);
@@ -75,7 +75,7 @@ bool downloadWithAnnouncements(const SearchResult& r) {
     }
     speech::speak(tr("Downloading"), true);
     auto saved = std::make_shared<std::string>();
-    if (!waitForTool([r, saved](const std::atomic<bool>& cancel) { *saved = downloadResult(r, &cancel); }, ""))
+    if (!waitForTool([r, saved](const net::CancelToken& cancel) { *saved = downloadResult(r, cancel); }, ""))
         return false;
     if (saved->empty()) {
         speech::speak(tr("Download failed"), true);

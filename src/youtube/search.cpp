@@ -31,32 +31,7 @@ SearchPage fromToolOutput(const RunResult& run) {
 
 }  // namespace
 
-std::string percentEncode(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '.' || c == '_' || c == '~';
-        if (keep) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 15]);
-        }
-    }
-    return out;
-}
-
-std::string apiSearchUrl(const std::string& base, const std::string& query, const std::string& apiKey,
-                         const std::string& pageToken) {
-    std::string url = base + "/youtube/v3/search?part=snippet&type=video&maxResults=25&q=" + percentEncode(query) +
-                      "&key=" + percentEncode(apiKey);
-    if (!pageToken.empty()) url += "&pageToken=" + percentEncode(pageToken);
-    return url;
-}
-
-SearchPage searchByTool(const std::string& query, int count, const std::atomic<bool>* cancel) {
+SearchPage searchByTool(const std::string& query, int count, const net::CancelToken& cancel) {
     const Arguments args = searchArguments(query, count);
     diagnostics("[YT] Running: " + toolPath() + " " + joined(args));
     const RunResult run = runTool(args, kSearchLimits, cancel);
@@ -67,16 +42,16 @@ SearchPage searchByTool(const std::string& query, int count, const std::atomic<b
     return page;
 }
 
-SearchPage expandPlaylist(const std::string& playlistId, const std::atomic<bool>* cancel) {
+SearchPage expandPlaylist(const std::string& playlistId, const net::CancelToken& cancel) {
     if (!isValidVideoId(playlistId) || !isToolAvailable()) return {};
     return fromToolOutput(runTool(playlistArguments(playlistId), kSearchLimits, cancel));
 }
 
-SearchPage searchYouTube(const SearchRequest& request, const std::atomic<bool>* cancel) {
+SearchPage searchYouTube(const SearchRequest& request, const net::CancelToken& cancel) {
     diagnostics("[YT] YouTubeSearch called");
     diagnostics(std::string("[YT] HasApiKey: ") + yesNo(!request.apiKey.empty()));
     if (!request.apiKey.empty() && request.pageToken != kToolPageToken) {
-        SearchPage page = searchByApi(request.query, request.apiKey, request.pageToken, cancel);
+        SearchPage page = searchByApi(request.apiBase, request.query, request.apiKey, request.pageToken, cancel);
         if (page.ok) {
             diagnostics("[YT] API search succeeded");
             page.toolCount = request.toolCount;

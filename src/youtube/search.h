@@ -2,9 +2,9 @@
 // playlist expansion. Everything here works on copies, so it runs on any thread.
 #pragma once
 
+#include "net/cancel_token.h"
 #include "youtube/search_result.h"
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -21,6 +21,7 @@ struct SearchRequest {
     int toolCount = 0;                 // rows the tool back-end has asked for so far
     std::vector<std::string> knownIds; // ids already listed (the tool's later pages repeat them)
     std::string apiKey;                // empty: no Data API
+    std::string apiBase;               // the Data API's base URL; empty: the service's own
 };
 
 struct SearchPage {
@@ -33,16 +34,10 @@ struct SearchPage {
 // With a key, the Data API first; its failure on the first page falls back to the tool, on a
 // later page ends paging. The tool's first page asks for 50 rows (more follow when 50 came),
 // each later page for 50 more than before, keeping only ids not listed yet.
-SearchPage searchYouTube(const SearchRequest& request, const std::atomic<bool>* cancel);
+SearchPage searchYouTube(const SearchRequest& request, const net::CancelToken& cancel);
 
-SearchPage searchByTool(const std::string& query, int count, const std::atomic<bool>* cancel);
+SearchPage searchByTool(const std::string& query, int count, const net::CancelToken& cancel);
 // Every entry of a playlist at once (no further page).
-SearchPage expandPlaylist(const std::string& playlistId, const std::atomic<bool>* cancel);
-
-// The Data API's search address under `base` (the API server, or a test server): the query
-// made of UTF-8 bytes with only A-Z a-z 0-9 - . _ ~ kept and every other byte written %XX.
-std::string apiSearchUrl(const std::string& base, const std::string& query, const std::string& apiKey,
-                         const std::string& pageToken);
-std::string percentEncode(const std::string& text);
+SearchPage expandPlaylist(const std::string& playlistId, const net::CancelToken& cancel);
 
 }  // namespace youtube

@@ -47,7 +47,7 @@ const char* statusWord(RunStatus s) {
 }  // namespace
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments, const RunLimits& limits,
-                     const std::atomic<bool>* cancel) {
+                     const net::CancelToken& cancel) {
     RunResult result;
     if (program.empty() || stoppingAll) return result;
     QStringList args;
@@ -69,7 +69,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     QByteArray output;
     RunStatus status = RunStatus::kFinished;
     for (;;) {
-        if ((cancel && *cancel) || stoppingAll) status = RunStatus::kCancelled;
+        if (cancel.cancelled() || stoppingAll) status = RunStatus::kCancelled;
         else if (std::chrono::steady_clock::now() >= deadline) status = RunStatus::kTimedOut;
         if (status != RunStatus::kFinished) break;
         process.waitForReadyRead(kPollMs);
@@ -100,7 +100,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     return result;
 }
 
-RunResult runTool(const std::vector<std::string>& arguments, const RunLimits& limits, const std::atomic<bool>* cancel) {
+RunResult runTool(const std::vector<std::string>& arguments, const RunLimits& limits, const net::CancelToken& cancel) {
     return runProgram(toolPath(), arguments, limits, cancel);
 }
 

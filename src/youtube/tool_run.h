@@ -5,7 +5,8 @@
 // what it started (yt-dlp runs ffmpeg).
 #pragma once
 
-#include <atomic>
+#include "net/cancel_token.h"
+
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -41,11 +42,11 @@ struct RunResult {
 // Runs `program` with `arguments`. A set `cancel` (checked about every 100 ms) and a breach of
 // a limit kill the child's process group; the result's output is then empty.
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                     const RunLimits& limits, const std::atomic<bool>* cancel = nullptr);
+                     const RunLimits& limits, const net::CancelToken& cancel = {});
 
 // runProgram on the yt-dlp path in use (copied under its lock); kNotStarted without one.
 RunResult runTool(const std::vector<std::string>& arguments, const RunLimits& limits,
-                  const std::atomic<bool>* cancel = nullptr);
+                  const net::CancelToken& cancel = {});
 
 // Asks every run in progress, and every run started later, to stop (at exit, before workers
 // are joined).

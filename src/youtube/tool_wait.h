@@ -3,7 +3,8 @@
 // engine's hook).
 #pragma once
 
-#include <atomic>
+#include "net/cancel_token.h"
+
 #include <functional>
 #include <string>
 
@@ -12,6 +13,6 @@ namespace youtube {
 // Runs `work` on a worker and waits for it; `startedText` is spoken when that takes more than
 // about a second. `work` gets the flag that Escape sets (pass it to runTool) and must own
 // everything it touches: after a cancel it may still run for a moment. False when cancelled.
-bool waitForTool(std::function<void(const std::atomic<bool>& cancel)> work, const std::string& startedText);
+bool waitForTool(std::function<void(const net::CancelToken& cancel)> work, const std::string& startedText);
 
 }  // namespace youtube

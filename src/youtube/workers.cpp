@@ -12,12 +12,13 @@ namespace {
 
 struct Worker {
     std::thread thread;
+    net::CancelToken stop;
     std::atomic<bool> done {false};
 };
 
 std::mutex lock;
 std::list<Worker> workers;
-std::atomic<bool> stopping {false};
+bool stopping = false;
 
 // Joins the workers that have ended (under `lock`).
 void reapFinished() {
@@ -33,14 +34,14 @@ void reapFinished() {
 
 }  // namespace
 
-bool startWorker(std::function<void(const std::atomic<bool>& stop)> work) {
+bool startWorker(std::function<void(const net::CancelToken& stop)> work) {
     std::lock_guard<std::mutex> g(lock);
     if (stopping) return false;
     reapFinished();
     Worker& w = workers.emplace_back();
     try {
         w.thread = std::thread([&w, work = std::move(work)] {
-            work(stopping);
+            work(w.stop);
             w.done = true;
         });
     } catch (const std::system_error&) {
@@ -56,12 +57,14 @@ void joinWorkers() {
         std::lock_guard<std::mutex> g(lock);
         stopping = true;
         stopAllRuns();
+        for (Worker& w : workers) w.stop.cancel();
         all.splice(all.end(), workers);
     }
     for (Worker& w : all) w.thread.join();
 }
 
 void allowWorkersAgain() {
+    std::lock_guard<std::mutex> g(lock);
     stopping = false;
     allowRunsAgain();
 }

@@ -79,7 +79,7 @@ void testYouTubeCommand(QWidget* owner) {
     }
     auto run = std::make_shared<RunResult>();
     if (check.problem == ToolProblem::kNone &&
-        !waitForTool([run](const std::atomic<bool>& cancel) { *run = runTool(versionArguments(), kVersionLimits, &cancel); }, ""))
+        !waitForTool([run](const net::CancelToken& cancel) { *run = runTool(versionArguments(), kVersionLimits, cancel); }, ""))
         return;
     const std::string version = trimmedEnd(run->output);
     if (check.problem != ToolProblem::kNone || run->status != RunStatus::kFinished || version.empty()) {

@@ -44,8 +44,8 @@ std::string moreLoadedText(std::size_t n) {
 bool waitForPage(const SearchRequest& request, bool playlist, const std::string& playlistId, SearchPage& out) {
     auto page = std::make_shared<SearchPage>();
     const bool finished = waitForTool(
-        [request, playlist, playlistId, page](const std::atomic<bool>& cancel) {
-            *page = playlist ? expandPlaylist(playlistId, &cancel) : searchYouTube(request, &cancel);
+        [request, playlist, playlistId, page](const net::CancelToken& cancel) {
+            *page = playlist ? expandPlaylist(playlistId, cancel) : searchYouTube(request, cancel);
         },
         "");
     if (finished) out = *page;
@@ -186,8 +186,8 @@ void YouTubeDialog::startBackgroundLoad() {
     load->dialogId = id_;
     load->selectedIndex = list_->currentRow();
     const SearchRequest request = nextRequest();
-    const bool started = startWorker([load, request](const std::atomic<bool>& stop) {
-        load->page = searchYouTube(request, &stop);
+    const bool started = startWorker([load, request](const net::CancelToken& stop) {
+        load->page = searchYouTube(request, stop);
         ui::postToMainWindow(ui::kMsgYouTubePageLoaded, 0, reinterpret_cast<std::intptr_t>(new PageLoad(*load)));
     });
     if (!started) loadingMore_ = false;

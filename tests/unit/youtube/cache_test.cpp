@@ -50,28 +50,28 @@ TEST(YouTubeSafeTitle, TitlesBecomeNamesInsideTheFolder) {
 
 TEST_F(YouTubeTest, AnUncachedVideoIsDownloadedOnceThenFound) {
     EXPECT_EQ(youtube::findCachedAudio("abc"), "");
-    const std::string file = youtube::ensureCachedAudio("abc", nullptr);
+    const std::string file = youtube::ensureCachedAudio("abc", {});
     EXPECT_EQ(file, youtube::cacheFolder() + "/yt-abc.m4a");
     EXPECT_TRUE(exists(youtube::cacheFolder() + "/yt-abc.v2"));
-    EXPECT_EQ(youtube::ensureCachedAudio("abc", nullptr), file);
+    EXPECT_EQ(youtube::ensureCachedAudio("abc", {}), file);
     EXPECT_EQ(runs().size(), 1u);
     // An id that is no id reaches neither a path nor the tool.
-    EXPECT_EQ(youtube::ensureCachedAudio("../abc", nullptr), "");
+    EXPECT_EQ(youtube::ensureCachedAudio("../abc", {}), "");
     EXPECT_EQ(runs().size(), 1u);
 }
 
 TEST_F(YouTubeTest, AFailedOrMissingToolCachesNothing) {
     ::setenv("FAKE_YTDLP_MODE", "exit1", 1);
-    EXPECT_EQ(youtube::ensureCachedAudio("abc", nullptr), "");
+    EXPECT_EQ(youtube::ensureCachedAudio("abc", {}), "");
     ::unsetenv("FAKE_YTDLP_MODE");
     youtube::setToolPath("");
-    EXPECT_EQ(youtube::ensureCachedAudio("abc", nullptr), "");
-    EXPECT_EQ(youtube::downloadResult({"abc", "T", "", ""}, nullptr), "");
+    EXPECT_EQ(youtube::ensureCachedAudio("abc", {}), "");
+    EXPECT_EQ(youtube::downloadResult({"abc", "T", "", ""}, {}), "");
 }
 
 TEST_F(YouTubeTest, ACacheFolderThatCannotBeMadeFailsTheDownload) {
     dir.write("cache", "a file where the cache folder's parent should be");
-    EXPECT_EQ(youtube::ensureCachedAudio("abc", nullptr), "");
+    EXPECT_EQ(youtube::ensureCachedAudio("abc", {}), "");
     EXPECT_TRUE(runs().empty());
 }
 
@@ -144,11 +144,11 @@ TEST_F(YouTubeTest, LeftoversAreCleanedOnlyInOurOwnRealFolder) {
 }
 
 TEST_F(YouTubeTest, TheDownloadButtonSavesUnderTheSafeTitleOnce) {
-    const std::string saved = youtube::downloadResult({"abc", "a/b:c? 100%", "", ""}, nullptr);
+    const std::string saved = youtube::downloadResult({"abc", "a/b:c? 100%", "", ""}, {});
     EXPECT_EQ(saved, youtube::downloadFolder() + "/a b c  100%.m4a");
     EXPECT_TRUE(exists(saved));
-    EXPECT_EQ(youtube::downloadResult({"abc", "a/b:c? 100%", "", ""}, nullptr), saved);
-    EXPECT_EQ(youtube::downloadResult({"../x", "T", "", ""}, nullptr), "");
+    EXPECT_EQ(youtube::downloadResult({"abc", "a/b:c? 100%", "", ""}, {}), saved);
+    EXPECT_EQ(youtube::downloadResult({"../x", "T", "", ""}, {}), "");
 }
 
 }  // namespace

@@ -13,17 +13,17 @@ TEST_F(YouTubeTest, TheToolPagesBy50UntilNothingNewComes) {
     };
     for (const Case& c : {Case {"37", 37, ""}, Case {"50", 50, "ytdlp"}, Case {"120", 50, "ytdlp"}}) {
         ::setenv("FAKE_YTDLP_RESULTS", c.available, 1);
-        youtube::SearchRequest first {"cats", "", 0, {}, ""};
-        const youtube::SearchPage page = youtube::searchYouTube(first, nullptr);
+        youtube::SearchRequest first {"cats", "", 0, {}, "", ""};
+        const youtube::SearchPage page = youtube::searchYouTube(first, {});
         EXPECT_TRUE(page.ok) << c.available;
         EXPECT_EQ(page.rows.size(), c.firstRows) << c.available;
         EXPECT_EQ(page.nextPageToken, c.firstToken) << c.available;
         EXPECT_EQ(page.toolCount, 50);
     }
     // 120 available: the second page asks for 100 and adds only the 50 not listed yet.
-    youtube::SearchRequest next {"cats", "ytdlp", 50, {}, ""};
+    youtube::SearchRequest next {"cats", "ytdlp", 50, {}, "", ""};
     for (int i = 0; i < 50; ++i) next.knownIds.push_back("vid" + std::string(8 - std::to_string(i).size(), '0') + std::to_string(i));
-    youtube::SearchPage page = youtube::searchYouTube(next, nullptr);
+    youtube::SearchPage page = youtube::searchYouTube(next, {});
     EXPECT_TRUE(page.ok);
     ASSERT_EQ(page.rows.size(), 50u);
     EXPECT_EQ(page.rows.front().videoId, "vid00000050");
@@ -32,7 +32,7 @@ TEST_F(YouTubeTest, TheToolPagesBy50UntilNothingNewComes) {
     EXPECT_EQ(runs().back(), R"(["--flat-playlist", "--dump-json", "ytsearch100:cats"])");
     // Nothing new: paging ends.
     ::setenv("FAKE_YTDLP_RESULTS", "50", 1);
-    page = youtube::searchYouTube(next, nullptr);
+    page = youtube::searchYouTube(next, {});
     EXPECT_TRUE(page.rows.empty());
     EXPECT_EQ(page.nextPageToken, "");
 }
@@ -41,32 +41,26 @@ TEST_F(YouTubeTest, FailedSearchesGiveNoRows) {
     for (const char* mode : {"garbage", "huge", "exit1"}) {
         ::setenv("FAKE_YTDLP_MODE", mode, 1);
         ::setenv("FAKE_YTDLP_RESULTS", "0", 1);
-        const youtube::SearchPage page = youtube::searchYouTube({"q", "", 0, {}, ""}, nullptr);
+        const youtube::SearchPage page = youtube::searchYouTube({"q", "", 0, {}, "", ""}, {});
         EXPECT_FALSE(page.ok) << mode;
         EXPECT_TRUE(page.rows.empty()) << mode;
         EXPECT_EQ(page.nextPageToken, "") << mode;
     }
     ::unsetenv("FAKE_YTDLP_MODE");
     youtube::setToolPath("");
-    EXPECT_FALSE(youtube::searchYouTube({"q", "", 0, {}, ""}, nullptr).ok);
+    EXPECT_FALSE(youtube::searchYouTube({"q", "", 0, {}, "", ""}, {}).ok);
     // An API page token with no API to ask ends paging.
     youtube::setToolPath(youtubetest::kFakeTool);
-    EXPECT_FALSE(youtube::searchYouTube({"q", "CDIQAA", 0, {}, ""}, nullptr).ok);
+    EXPECT_FALSE(youtube::searchYouTube({"q", "CDIQAA", 0, {}, "", ""}, {}).ok);
 }
 
 TEST_F(YouTubeTest, APlaylistIsExpandedWhole) {
     ::setenv("FAKE_YTDLP_PLAYLIST_SIZE", "7", 1);
-    const youtube::SearchPage page = youtube::expandPlaylist("PL1", nullptr);
+    const youtube::SearchPage page = youtube::expandPlaylist("PL1", {});
     EXPECT_EQ(page.rows.size(), 7u);
     EXPECT_EQ(page.rows[0].channel, "Uploader");
     EXPECT_EQ(page.nextPageToken, "");
-    EXPECT_FALSE(youtube::expandPlaylist("../PL", nullptr).ok);
-}
-
-TEST(YouTubeApiUrl, TheQueryIsPercentEncodedAsUtf8) {
-    EXPECT_EQ(youtube::apiSearchUrl("http://127.0.0.1:5", "caf\xC3\xA9 & b~", "K", ""),
-              "http://127.0.0.1:5/youtube/v3/search?part=snippet&type=video&maxResults=25&q=caf%C3%A9%20%26%20b~&key=K");
-    EXPECT_EQ(youtube::apiSearchUrl("B", "q", "K", "CD"), "B/youtube/v3/search?part=snippet&type=video&maxResults=25&q=q&key=K&pageToken=CD");
+    EXPECT_FALSE(youtube::expandPlaylist("../PL", {}).ok);
 }
 
 }  // namespace

@@ -43,13 +43,13 @@ TEST_F(YouTubeTest, HostileRunsEndWithTheirStatusAndNoOutput) {
 TEST_F(YouTubeTest, AKillReachesWhatTheToolStarted) {
     ::setenv("FAKE_YTDLP_MODE", "hang", 1);
     ::setenv("FAKE_YTDLP_CHILD_PID", dir.file("child.pid").c_str(), 1);
-    std::atomic<bool> cancel {false};
+    const net::CancelToken cancel;
     std::thread stopper([&] {
         std::this_thread::sleep_for(1500ms);
-        cancel = true;
+        cancel.cancel();
     });
     const auto started = std::chrono::steady_clock::now();
-    const auto run = youtube::runTool(youtube::searchArguments("q", 3), {60s}, &cancel);
+    const auto run = youtube::runTool(youtube::searchArguments("q", 3), {60s}, cancel);
     stopper.join();
     EXPECT_EQ(run.status, RunStatus::kCancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
