@@ -25,6 +25,7 @@ enum Message : int {
     kMsgUpdateDownloaded = 1225,
     kMsgDownloadDoneReload = 1300,  // a non-live URL finished downloading: reload chapters
     kMsgStreamEnded = 1301,         // the output stream played to its end
+    kMsgToolUpdated = 1302,         // a new yt-dlp was installed (payload: its release tag)
     kMsgCountryListReady = 32779,   // RadioBrowser's country list arrived (no payload)
 };
 

@@ -22,6 +22,7 @@
 #include "shell/queue_commands.h"
 #include "shell/track_facts.h"
 #include "storage/settings.h"
+#include "youtube/tool_update.h"
 #include "youtube/ui/youtube_commands.h"
 #include "youtube/ui/youtube_dialog.h"
 
@@ -180,7 +181,12 @@ void handleMessage(const ui::WindowMessage& m) {
     case ui::kMsgCurrentItemChanged: currentItemChanged(); break;
     case ui::kMsgDownloadDoneReload: engine::onDownloadDone(); break;
     case ui::kMsgStreamEnded: engine::onStreamEnded(); break;
-    case ui::kMsgYouTubePageLoaded: youtube::onPageLoaded(lParam); break;
+    case ui::kMsgToolUpdated:
+        if (const auto* tag = m.payloadAs<std::string>()) youtube::onToolUpdated(*tag);
+        break;
+    case ui::kMsgYouTubePageLoaded:
+        if (const auto* load = m.payloadAs<youtube::PageLoad>()) youtube::onPageLoaded(*load);
+        break;
     default: break;
     }
 }

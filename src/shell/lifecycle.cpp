@@ -30,6 +30,7 @@
 #include "storage/settings.h"
 #include "youtube/cache.h"
 #include "youtube/tool_path.h"
+#include "youtube/tool_update.h"
 #include "youtube/workers.h"
 
 #include <QApplication>
@@ -300,6 +301,7 @@ std::unique_ptr<MainWindow> startMainWindow(const std::vector<std::string>& args
         return nullptr;
     }
     window->show();
+    youtube::startToolUpdate();
     if (playlist::queue().empty()) restorePlaybackState();
     return window;
 }

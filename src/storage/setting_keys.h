@@ -148,6 +148,8 @@ inline constexpr Text kApiKey{"YouTube", "ApiKey", "", 512};
 inline constexpr Flag kVideoMode{"YouTube", "VideoMode", false};
 // Read here; written by the yt-dlp updater itself.
 inline constexpr Text kYtdlpVersion{"YouTube", "YtdlpVersion", "", 64};
+// The yt-dlp self-update; set in the file only.
+inline constexpr Flag kYtdlpAutoUpdate{"YouTube", "YtdlpAutoUpdate", true};
 }  // namespace youTube
 
 namespace downloads {

@@ -188,6 +188,7 @@ void walkSettings(S& s, const Io& io) {
     io.savedOnly(youTube::kYtdlpPath, s.youTube.ytdlpPath);
     io.flag(youTube::kVideoMode, s.youTube.videoMode);
     io.loadedOnly(youTube::kYtdlpVersion, s.youTube.ytdlpVersion);
+    io.flag(youTube::kYtdlpAutoUpdate, s.youTube.ytdlpAutoUpdate);
 
     io.text(downloads::kPath, s.downloads.path);
     io.flag(downloads::kOrganizeByFeed, s.downloads.organizeByFeed);

@@ -147,6 +147,7 @@ struct Settings {
         // Release tag of the self-updated yt-dlp. Read at load; the updater writes the key to
         // the file itself (editSettingsFile), so saveSettings() leaves the key as it is.
         std::string ytdlpVersion;
+        bool ytdlpAutoUpdate = keys::youTube::kYtdlpAutoUpdate.def;
 
         friend bool operator==(const YouTube&, const YouTube&) = default;
     } youTube;

@@ -22,6 +22,8 @@ fi
 # The offscreen platform exposes nothing to AT-SPI, and the bridge stays off unless forced.
 export QT_QPA_PLATFORM=xcb
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+# No test reaches a real server: the release checks go to a closed local port.
+export VIREON_URL_GITHUB_API=http://127.0.0.1:9
 unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
 
 # -noreset: by default the X server resets whenever its last client disconnects, and a client

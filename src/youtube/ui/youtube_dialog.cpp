@@ -182,13 +182,9 @@ void YouTubeDialog::startBackgroundLoad() {
     if (loadingMore_ || nextPageToken_.empty()) return;
     loadingMore_ = true;
     speech::speak(i18n::tr("Loading more"), true);
-    auto load = std::make_shared<PageLoad>();
-    load->dialogId = id_;
-    load->selectedIndex = list_->currentRow();
     const SearchRequest request = nextRequest();
-    const bool started = startWorker([load, request](const net::CancelToken& stop) {
-        load->page = searchYouTube(request, stop);
-        ui::postToMainWindow(ui::kMsgYouTubePageLoaded, 0, reinterpret_cast<std::intptr_t>(new PageLoad(*load)));
+    const bool started = startWorker([dialogId = id_, row = list_->currentRow(), request](const net::CancelToken& stop) {
+        ui::postPayloadToMainWindow(ui::kMsgYouTubePageLoaded, 0, PageLoad {dialogId, row, searchYouTube(request, stop)});
     });
     if (!started) loadingMore_ = false;
 }
@@ -262,9 +258,8 @@ void openYouTubeDialog(QWidget* owner) {
 
 YouTubeDialog* youTubeDialog() { return openDialog.data(); }
 
-void onPageLoaded(std::intptr_t record) {
-    const std::unique_ptr<PageLoad> load(reinterpret_cast<PageLoad*>(record));
-    if (load && openDialog) openDialog->pageLoaded(*load);
+void onPageLoaded(const PageLoad& load) {
+    if (openDialog) openDialog->pageLoaded(load);
 }
 
 }  // namespace youtube

@@ -70,7 +70,7 @@ private:
 void openYouTubeDialog(QWidget* owner);
 // The open dialog, or nullptr.
 YouTubeDialog* youTubeDialog();
-// Message 1030's handler: takes the record (freed here) to the dialog that asked, if it is open.
-void onPageLoaded(std::intptr_t record);
+// Message 1030's handler: gives the page to the dialog that asked, if it is still open.
+void onPageLoaded(const PageLoad& load);
 
 }  // namespace youtube

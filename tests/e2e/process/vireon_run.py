@@ -77,6 +77,8 @@ class Launch:
             "SDL_DISKAUDIOFILE": self.audio_path,
             "VIREON_PORTABLE_DIR": profile.portable_dir,
             "VIREON_SPEECH": "log:" + self.speech_path,
+            # No test reaches a real server: the release checks go to a closed local port.
+            "VIREON_URL_GITHUB_API": "http://127.0.0.1:9",
         })
         for key, value in (env_changes or {}).items():
             if value is None:
