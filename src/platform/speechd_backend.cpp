@@ -1,6 +1,7 @@
 #include "platform/speechd_backend.h"
 
 #include "platform/logger.h"
+#include "platform/owned_threads.h"
 
 #include <libspeechd.h>
 #include <pthread.h>
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 namespace speech {
 
@@ -119,9 +119,17 @@ void runConnection(std::shared_ptr<SpeechDispatcherBackend::Channel> ch, bool au
 
 SpeechDispatcherBackend::SpeechDispatcherBackend(bool autospawn)
     : channel_(std::make_shared<Channel>()) {
-    // Detached: the thread owns a share of the channel, so a thread stuck in libspeechd never
-    // touches freed memory and never holds up the program's exit.
-    std::thread(runConnection, channel_, autospawn).detach();
+    // The thread owns a share of the channel, so one stuck in libspeechd never touches freed
+    // memory; at exit its owner waits for it within a bound and then leaves it.
+    std::shared_ptr<Channel> ch = channel_;
+    const bool started = threads::start(
+        threads::Kind::kSpeech, [ch, autospawn] { runConnection(ch, autospawn); },
+        [ch] {
+            std::lock_guard<std::mutex> g(ch->lock);
+            ch->closing = true;
+            ch->wake.notify_all();
+        });
+    if (!started) channel_->finished = true;
 }
 
 SpeechDispatcherBackend::~SpeechDispatcherBackend() {

@@ -27,7 +27,8 @@ public:
     // desktop's normal behaviour). Off when SPEECHD_ADDRESS names a particular server.
     explicit SpeechDispatcherBackend(bool autospawn);
     // Lets the connection thread cancel, close and finish, waiting at most kCloseWait; a thread
-    // stuck in a server that does not answer is left behind and ends with the process.
+    // stuck in a server that does not answer is left to the thread owner (owned_threads.h),
+    // which lets the process end without it.
     ~SpeechDispatcherBackend() override;
     SpeechDispatcherBackend(const SpeechDispatcherBackend&) = delete;
     SpeechDispatcherBackend& operator=(const SpeechDispatcherBackend&) = delete;

@@ -1,6 +1,7 @@
 #include "shell/busy_wait.h"
 
 #include "platform/localization.h"
+#include "platform/owned_threads.h"
 #include "platform/speech_queue.h"
 
 #include <QApplication>
@@ -10,7 +11,6 @@
 
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace shell {
 namespace {
@@ -66,13 +66,21 @@ bool waitForWork(std::function<void()> work, std::function<void()> cancel, const
     auto job = std::make_shared<Job>();
     QEventLoop loop;
     QEventLoop* loopPtr = &loop;
-    std::thread([job, work = std::move(work), loopPtr] {
-        work();
-        std::lock_guard<std::mutex> g(job->lock);
-        job->finished = true;
-        // The loop lives on the UI thread's stack until the job is marked abandoned.
-        if (!job->abandoned) QMetaObject::invokeMethod(loopPtr, "quit", Qt::QueuedConnection);
-    }).detach();
+    const bool running = threads::start(
+        threads::Kind::kWorker,
+        [job, work = std::move(work), loopPtr] {
+            work();
+            std::lock_guard<std::mutex> g(job->lock);
+            job->finished = true;
+            // The loop lives on the UI thread's stack until the job is marked abandoned.
+            if (!job->abandoned) QMetaObject::invokeMethod(loopPtr, "quit", Qt::QueuedConnection);
+        },
+        cancel);
+    if (!running) {
+        // The program is closing: the work is not done.
+        if (cancel) cancel();
+        return false;
+    }
 
     QTimer started;
     started.setSingleShot(true);

@@ -12,6 +12,7 @@
 #include "platform/build_info.h"
 #include "platform/localization.h"
 #include "platform/logger.h"
+#include "platform/owned_threads.h"
 #include "platform/speech_queue.h"
 #include "platform/ui_bridge.h"
 #include "playlist/folder_scan.h"
@@ -176,9 +177,11 @@ void runExitSequence(bool withDisplay) {
     closeDatabase();
     logger::stop();
     // The program's threads stop here, in this order: the audio layer's (update, URL readers,
-    // encoder writers, output, syncs), then the speech connection's.
+    // encoder writers, output, syncs), the speech connection's, then the owned helpers (waits'
+    // workers, keyring calls, a speech connection still held by its server).
     engine::shutdownAudioEngine();
     speech::shutdownSpeech();
+    threads::stopAll();
 }
 
 void closeOnceUnwound() {
@@ -205,6 +208,7 @@ void exitSequenceAtExit() {
     }
     logger::log("APP", "The program is ending without its window (display lost?): saving the session");
     runExitSequence(false);
+    threads::endProcessIfThreadsLeft(EXIT_FAILURE);
 }
 
 }  // namespace
@@ -283,6 +287,7 @@ bool exitRequested() { return state.exitRequested; }
 
 std::unique_ptr<MainWindow> startMainWindow(const std::vector<std::string>& args) {
     state = ShellState {};
+    threads::reopen();
     storage::loadSettings();
     youtube::resolveToolPath();
     auto& language = storage::settings().general.language;

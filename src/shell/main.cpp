@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/build_info.h"
+#include "platform/owned_threads.h"
 #include "shell/lifecycle.h"
 
 int main(int argc, char** argv) {
@@ -11,5 +12,9 @@ int main(int argc, char** argv) {
         std::printf(*commit ? "Vireon %s (%s)\n" : "Vireon %s\n", build::version(), commit);
         return 0;
     }
-    return shell::runApplication(argc, argv);
+    const int code = shell::runApplication(argc, argv);
+    // A helper thread still held by a peer that never answered must not meet the statics
+    // destroyed after main.
+    threads::endProcessIfThreadsLeft(code);
+    return code;
 }

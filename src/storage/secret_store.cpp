@@ -1,5 +1,7 @@
 #include "storage/secret_store.h"
 
+#include "platform/owned_threads.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -89,13 +91,18 @@ Outcome runBounded(std::function<Outcome(GCancellable*)> work) {
         return {};
     }
     auto call = std::make_shared<Call>();
-    std::thread([call, work = std::move(work)] {
-        Outcome o = connectBus(call->cancellable) ? work(call->cancellable) : Outcome{};
-        std::lock_guard<std::mutex> g(call->lock);
-        call->outcome = std::move(o);
-        call->done = true;
-        call->doneSignal.notify_all();
-    }).detach();
+    const bool started = threads::start(
+        threads::Kind::kKeyring,
+        [call, work = std::move(work)] {
+            Outcome o = connectBus(call->cancellable) ? work(call->cancellable) : Outcome{};
+            std::lock_guard<std::mutex> g(call->lock);
+            call->outcome = std::move(o);
+            call->done = true;
+            call->doneSignal.notify_all();
+        },
+        [call] { g_cancellable_cancel(call->cancellable); });
+    // Not at all once the program's threads have stopped (the very end of exit).
+    if (!started) return {};
 
     std::unique_lock<std::mutex> g(call->lock);
     if (!call->doneSignal.wait_for(g, kDeadline, [&] { return call->done; })) {
