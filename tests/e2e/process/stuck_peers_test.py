@@ -12,36 +12,25 @@ import time
 import unittest
 
 import vireon_run
+from exit_paths_test import SilentServer
 from vireon_run import wait_until
 
 # What "closes at once" allows on a loaded machine; the program itself needs about a second.
 PROMPT_EXIT = 10.0
 
 
-class SilentUnixServer:
-    """Accepts connections on a Unix socket and never answers them."""
+class SilentUnixServer(SilentServer):
+    """SilentServer on a Unix socket."""
 
-    def __init__(self, test, path):
+    def __init__(self, test, path):  # pylint: disable=super-init-not-called
         self.path = path
         self.sock = socket.socket(socket.AF_UNIX)
         self.sock.bind(path)
         self.sock.listen(16)
         self.connections = []
-        threading.Thread(target=self._accept, daemon=True).start()
+        self.thread = threading.Thread(target=self._accept, daemon=True)
+        self.thread.start()
         test.addCleanup(self.close)
-
-    def _accept(self):
-        while True:
-            try:
-                conn, _ = self.sock.accept()
-            except OSError:
-                return
-            self.connections.append(conn)
-
-    def close(self):
-        self.sock.close()
-        for c in self.connections:
-            c.close()
 
 
 def read_ini(path):
