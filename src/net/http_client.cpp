@@ -165,11 +165,17 @@ Response perform(const Request& request, std::string* memory, std::FILE* file) {
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeoutMs));
     if (request.stallSeconds > 0) {
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, request.stallBytesPerSecond));
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stallSeconds));
     }
     if (request.maxBytes > 0)
         curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
+    if (!request.userName.empty() || !request.password.empty()) {
+        curl_easy_setopt(c, CURLOPT_USERNAME, request.userName.c_str());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, request.password.c_str());
+        curl_easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+        curl_easy_setopt(c, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    }
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");  // whatever this libcurl decodes
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);

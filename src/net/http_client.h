@@ -34,12 +34,17 @@ struct Request {
     std::size_t maxBytes = kAnswerCap; // body cap; 0 = none (downloads to a file)
     int connectTimeoutMs = 10000;
     int totalTimeoutMs = 20000;        // 0 = none (long downloads; use stallSeconds instead)
-    int stallSeconds = 0;              // > 0: give up when under 1 byte/s for this long
+    int stallSeconds = 0;              // > 0: give up when under stallBytesPerSecond for this long
+    long stallBytesPerSecond = 1;      // the speed below which a transfer counts as stalled
     int maxRedirects = 10;
     // Content-type prefixes ("audio/") that end the transfer as soon as the answer shows one.
     std::vector<std::string> refusedTypes;
     std::vector<std::string> allowedTypes;  // prefixes excepted from refusedTypes ("audio/x-scpls")
     CancelToken cancel;
+    // A login (either part set): given only when the server asks for it, and only to the host
+    // and port of `url` (never after a redirect to another one). Never logged.
+    std::string userName;
+    std::string password;
     // Called on the requesting thread as the body arrives: bytes received, total (0 = unknown).
     std::function<void(std::uint64_t received, std::uint64_t total)> progress;
 };

@@ -40,6 +40,19 @@ std::string countFormat(long long count, const char* one, const char* many) {
     return text;
 }
 
+std::string trNumbers(const char* key, std::initializer_list<long long> numbers) {
+    std::string text = tr(key);
+    std::size_t at = 0;
+    for (long long n : numbers) {
+        at = text.find("%d", at);
+        if (at == std::string::npos) break;
+        const std::string digits = std::to_string(n);
+        text.replace(at, 2, digits);
+        at += digits.size();
+    }
+    return text;
+}
+
 void setLanguage(std::string_view code) {
     active.store(code == "fr" ? Language::kFrench : Language::kEnglish, std::memory_order_relaxed);
 }

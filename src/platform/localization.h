@@ -14,6 +14,7 @@
 
 #include "platform/string_table.h"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,10 @@ std::string countText(long long count, const char* one, const char* many);
 // The same choice for a printf-style key with one "%d": the singular key `one` or the plural
 // key `many`, translated and filled with the count ("Found %d stations" -> "Found 1 station").
 std::string countFormat(long long count, const char* one, const char* many);
+
+// The translation of `key` with its "%d" placeholders replaced, in order, by `numbers`:
+// trNumbers("Imported %d feeds, %d skipped", {4, 1}).
+std::string trNumbers(const char* key, std::initializer_list<long long> numbers);
 
 // "fr" selects French; any other code selects English.
 void setLanguage(std::string_view code);

@@ -268,6 +268,10 @@ constexpr TextRow kRows[] = {
     {"Importing feeds", nullptr, "Importation des flux"},
     {"Imported %d feeds", nullptr, "%d flux importés"},
     {"Imported %d feeds, %d skipped", nullptr, "%d flux importés, %d ignorés"},
+    {"Download complete", nullptr, "Téléchargement terminé"},
+    {"%d complete, %d failed", nullptr, "%d terminés, %d en échec"},
+    {"%d downloads complete", nullptr, "%d téléchargements terminés"},
+    {"Cancelled; %d feeds not imported", nullptr, "Annulé ; %d flux non importés"},
     // YouTube
     {"Playlist loaded", nullptr, "Playlist chargée"},
     {"Loading video", nullptr, "Chargement de la vidéo"},

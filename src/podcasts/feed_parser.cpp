@@ -3,6 +3,7 @@
 #include "playlist/text_encoding.h"
 #include "podcasts/xml_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstdint>
@@ -153,10 +154,19 @@ std::vector<long long> colonNumbers(std::string_view text, int count) {
 
 int fitted(long long seconds) { return seconds < 0 || seconds > INT_MAX ? 0 : int(seconds); }
 
-// Replaces every `from` by `to`, looking again at the place of each replacement.
+// Replaces every `from` by `to` (never longer), looking again at the place of each
+// replacement: "&amp;amp;" becomes "&". Done in place in one pass.
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
-        text.replace(at, from.size(), to);
+    std::size_t write = 0, read = 0;
+    while (read < text.size()) {
+        if (text.compare(read, from.size(), from) == 0) {
+            read += from.size() - to.size();
+            std::copy(to.begin(), to.end(), text.begin() + std::ptrdiff_t(read));
+            continue;
+        }
+        text[write++] = text[read++];
+    }
+    text.resize(write);
 }
 
 }  // namespace

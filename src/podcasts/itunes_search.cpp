@@ -1,5 +1,6 @@
 #include "podcasts/itunes_search.h"
 
+#include "net/query.h"
 #include "platform/text_clean.h"
 
 #include <nlohmann/json.hpp>
@@ -14,25 +15,9 @@ std::string stringField(const nlohmann::json& object, const char* key) {
 
 }  // namespace
 
-std::string formEncode(std::string_view text) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += char(c);
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
 std::string itunesSearchUrl(std::string_view base, std::string_view term) {
-    return std::string(base) + "/search?term=" + formEncode(term) + "&media=podcast&limit=25";
+    return net::withQuery(std::string(base) + "/search",
+                          {{"term", std::string(term)}, {"media", "podcast"}, {"limit", "25"}});
 }
 
 std::vector<PodcastSearchResult> parseItunesResults(std::string_view body) {

@@ -19,9 +19,6 @@ struct PodcastSearchResult {
 // base + "/search?term=" + the term form-encoded + "&media=podcast&limit=25".
 std::string itunesSearchUrl(std::string_view base, std::string_view term);
 
-// Letters, digits and "-._~" unchanged, a space as "+", every other byte as "%XX".
-std::string formEncode(std::string_view text);
-
 // The results of a search answer that have both a name and a feed URL, in order.
 std::vector<PodcastSearchResult> parseItunesResults(std::string_view body);
 

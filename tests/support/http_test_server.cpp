@@ -61,7 +61,10 @@ const char* reason(int status) {
 
 }  // namespace
 
-HttpTestServer::HttpTestServer(Handler handler) : handler_(std::move(handler)) {
+HttpTestServer::HttpTestServer(Handler handler)
+    : HttpTestServer(RequestHandler([h = std::move(handler)](const std::string& path, const std::string&) { return h(path); })) {}
+
+HttpTestServer::HttpTestServer(RequestHandler handler) : handler_(std::move(handler)) {
     listenFd_ = listenOnLoopback(port_);
     acceptor_ = std::thread([this] { acceptLoop(); });
 }
@@ -94,6 +97,13 @@ void HttpTestServer::acceptLoop() {
 }
 
 void HttpTestServer::serve(int fd) {
+    const int now = ++open_;
+    for (int most = mostAtOnce_; now > most && !mostAtOnce_.compare_exchange_weak(most, now);) {
+    }
+    struct Leave {
+        std::atomic<int>& open;
+        ~Leave() { --open; }
+    } leave{open_};
     std::string request;
     char buf[2048];
     while (request.find("\r\n\r\n") == std::string::npos && !stopping_) {
@@ -125,7 +135,7 @@ void HttpTestServer::serve(int fd) {
     ++requests_;
     const std::size_t sp = request.find(' ');
     const std::string path = sp == std::string::npos ? "/" : request.substr(sp + 1, request.find(' ', sp + 1) - sp - 1);
-    const HttpAnswer answer = handler_(path);
+    const HttpAnswer answer = handler_(path, request);
     if (answer.silent) {
         while (!stopping_) ::usleep(10000);
         ::close(fd);

@@ -32,7 +32,10 @@ struct HttpAnswer {
 class HttpTestServer {
 public:
     using Handler = std::function<HttpAnswer(const std::string& path)>;
+    // Also given the whole request (request line and headers), to answer by its headers.
+    using RequestHandler = std::function<HttpAnswer(const std::string& path, const std::string& request)>;
     explicit HttpTestServer(Handler handler);
+    explicit HttpTestServer(RequestHandler handler);
     ~HttpTestServer();
     HttpTestServer(const HttpTestServer&) = delete;
     HttpTestServer& operator=(const HttpTestServer&) = delete;
@@ -42,12 +45,16 @@ public:
     int requests() const { return requests_; }
     // Every request received so far, whole (request line, headers, body), in arrival order.
     std::vector<std::string> requestLog() const;
+    // The most connections that were being answered at the same time.
+    int mostAtOnce() const { return mostAtOnce_; }
 
 private:
     void acceptLoop();
     void serve(int fd);
 
-    Handler handler_;
+    RequestHandler handler_;
+    std::atomic<int> open_{0};
+    std::atomic<int> mostAtOnce_{0};
     int listenFd_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};

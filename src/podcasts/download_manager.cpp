@@ -1,0 +1,216 @@
+#include "podcasts/download_manager.h"
+
+#include "net/http_client.h"
+#include "platform/localization.h"
+#include "platform/logger.h"
+#include "platform/speech_queue.h"
+#include "platform/ui_bridge.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace podcasts {
+namespace {
+
+constexpr std::size_t kMaxRunning = 3;
+constexpr int kConnectTimeoutMs = 15000;
+constexpr int kIdleSeconds = 60;
+constexpr auto kExitWait = std::chrono::seconds(3);
+
+struct Job {
+    int id = 0;
+    DownloadJob what;
+    net::CancelToken cancel;
+    std::mutex lock;
+    std::condition_variable doneSignal;
+    bool done = false;
+};
+
+struct Running {
+    std::shared_ptr<Job> job;
+    std::thread worker;
+};
+
+struct Manager {
+    std::mutex lock;
+    int nextId = 1;
+    std::deque<std::shared_ptr<Job>> queue;
+    std::map<int, Running> active;
+    int batchTotal = 0;
+    int batchCompleted = 0;
+    int batchFailed = 0;
+};
+
+Manager& manager() {
+    static Manager m;
+    return m;
+}
+
+bool fileExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+// True when a job for `job.url` is queued or running, or its file exists. Under the lock.
+bool alreadyThere(const Manager& m, const DownloadJob& job) {
+    for (const auto& q : m.queue)
+        if (q->what.url == job.url) return true;
+    for (const auto& [id, r] : m.active)
+        if (r.job->what.url == job.url) return true;
+    return fileExists(job.path);
+}
+
+void append(Manager& m, const DownloadJob& job) {
+    auto j = std::make_shared<Job>();
+    j->id = m.nextId++;
+    j->what = job;
+    m.queue.push_back(std::move(j));
+}
+
+bool transfer(const Job& job) {
+    const std::filesystem::path target(job.what.path);
+    std::error_code ec;
+    std::filesystem::create_directories(target.parent_path(), ec);
+    const std::string part = job.what.path + std::string(kPartSuffix);
+    net::Request request;
+    request.url = job.what.url;
+    request.maxBytes = 0;
+    request.connectTimeoutMs = kConnectTimeoutMs;
+    request.totalTimeoutMs = 0;
+    request.stallSeconds = kIdleSeconds;
+    request.cancel = job.cancel;
+    const net::Response response = net::download(request, part);
+    if (response.ok() && std::rename(part.c_str(), job.what.path.c_str()) == 0) return true;
+    std::remove(part.c_str());
+    logger::log("PODCAST", net::describe(request, response));
+    return false;
+}
+
+void work(std::shared_ptr<Job> job) {
+    const bool ok = transfer(*job);
+    ui::postToMainWindow(ui::kMsgPodcastDownloadDone, job->id, ok ? 1 : 0);
+    std::lock_guard<std::mutex> g(job->lock);
+    job->done = true;
+    job->doneSignal.notify_all();
+}
+
+void startDownloads() {
+    Manager& m = manager();
+    std::vector<int> failedToStart;
+    {
+        std::lock_guard<std::mutex> g(m.lock);
+        while (m.active.size() < kMaxRunning && !m.queue.empty()) {
+            std::shared_ptr<Job> job = m.queue.front();
+            m.queue.pop_front();
+            Running r{job, {}};
+            try {
+                r.worker = std::thread(work, job);
+            } catch (const std::system_error&) {
+                failedToStart.push_back(job->id);
+            }
+            m.active.emplace(job->id, std::move(r));
+        }
+    }
+    for (int id : failedToStart) ui::postToMainWindow(ui::kMsgPodcastDownloadDone, id, 0);
+}
+
+}  // namespace
+
+void enqueueDownload(const DownloadJob& job) {
+    Manager& m = manager();
+    {
+        std::lock_guard<std::mutex> g(m.lock);
+        if (alreadyThere(m, job)) return;
+        append(m, job);
+        m.batchTotal = 1;
+        m.batchCompleted = 0;
+        m.batchFailed = 0;
+    }
+    startDownloads();
+}
+
+void enqueueDownloads(const std::vector<DownloadJob>& jobs) {
+    Manager& m = manager();
+    int appended = 0;
+    {
+        std::lock_guard<std::mutex> g(m.lock);
+        m.batchCompleted = 0;
+        m.batchFailed = 0;
+        for (const DownloadJob& job : jobs) {
+            if (alreadyThere(m, job)) continue;
+            append(m, job);
+            ++appended;
+        }
+        m.batchTotal = appended;
+    }
+    if (appended > 0) startDownloads();
+}
+
+void onDownloadFinished(int id, bool succeeded) {
+    Manager& m = manager();
+    bool finished = false;
+    int total = 0, completed = 0, failed = 0;
+    {
+        std::lock_guard<std::mutex> g(m.lock);
+        auto it = m.active.find(id);
+        if (it == m.active.end()) return;
+        // The worker has posted its last word; it ends right after.
+        if (it->second.worker.joinable()) it->second.worker.join();
+        m.active.erase(it);
+        if (succeeded) ++m.batchCompleted;
+        else ++m.batchFailed;
+        finished = m.active.empty() && m.queue.empty();
+        total = m.batchTotal;
+        completed = m.batchCompleted;
+        failed = m.batchFailed;
+    }
+    if (finished && total > 0) {
+        std::string text;
+        if (total == 1) text = i18n::tr(succeeded ? "Download complete" : "Download failed");
+        else if (failed > 0) text = i18n::trNumbers("%d complete, %d failed", {completed, failed});
+        else text = i18n::trNumbers("%d downloads complete", {completed});
+        speech::speak(text, true);
+    }
+    startDownloads();
+}
+
+void cancelAllDownloads() {
+    Manager& m = manager();
+    std::map<int, Running> active;
+    {
+        std::lock_guard<std::mutex> g(m.lock);
+        m.queue.clear();
+        for (auto& [id, r] : m.active) r.job->cancel.cancel();
+        active.swap(m.active);
+    }
+    for (auto& [id, r] : active) {
+        {
+            std::unique_lock<std::mutex> g(r.job->lock);
+            r.job->doneSignal.wait_for(g, kExitWait, [&] { return r.job->done; });
+        }
+        if (!r.worker.joinable()) continue;
+        bool done;
+        {
+            std::lock_guard<std::mutex> g(r.job->lock);
+            done = r.job->done;
+        }
+        // A worker still stuck in the network owns its job and ends on its own.
+        if (done) r.worker.join();
+        else r.worker.detach();
+    }
+}
+
+int pendingDownloads() {
+    Manager& m = manager();
+    std::lock_guard<std::mutex> g(m.lock);
+    return int(m.queue.size() + m.active.size());
+}
+
+}  // namespace podcasts
