@@ -12,10 +12,12 @@ constexpr std::size_t kPreviewBytes = 400;
 // UTF-8 character, and read as Windows-1252 when not UTF-8.
 std::string previewOf(std::string_view body, std::size_t maxBytes) {
     std::string_view head = body.substr(0, maxBytes);
-    head = head.substr(0, head.find('\0'));
+    const bool cut = body.size() > maxBytes;
+    const std::size_t nul = head.find('\0');
+    head = head.substr(0, nul);
     if (!textenc::isValidUtf8(head)) {
         // A character cut by the limit is left out; anything else that is not UTF-8 is 8-bit text.
-        for (std::size_t drop = 1; drop <= 3 && drop < head.size(); ++drop)
+        for (std::size_t drop = 1; cut && nul == std::string_view::npos && drop <= 3 && drop < head.size(); ++drop)
             if (textenc::isValidUtf8(head.substr(0, head.size() - drop)))
                 return std::string(head.substr(0, head.size() - drop));
         return textenc::cp1252ToUtf8(head);
