@@ -55,6 +55,17 @@ void tearDown(PlaybackEngine& e) {
     e.chapters.clear();
 }
 
+// The chapters of what was just opened: a supplied list, else those of the stream.
+void loadChapters(PlaybackEngine& e) {
+    if (e.chaptersSupplied) {
+        e.chaptersSupplied = false;
+        e.chapters = std::move(e.suppliedChapters);
+        e.suppliedChapters.clear();
+        return;
+    }
+    callHook(hooks().loadChapters, e.tagStream);
+}
+
 void applyRate(PlaybackEngine& e, float rate) {
     if (rate != 1.0f) audio::channelSetAttribute(e.outputStream, audio::Attrib::kFreq, rate * e.sourceRate);
 }
@@ -218,7 +229,7 @@ OpenResult openMedia(const std::string& path) {
         if (resume > 0) proc->setPosition(resume);
     }
     audio::channelPlay(e.outputStream, false);
-    callHook(hooks().loadChapters, e.tagStream);
+    loadChapters(e);
     finishOpen(e);
     return OpenResult::kOpened;
 }
@@ -302,7 +313,7 @@ OpenResult openUrl(std::string url, bool quiet) {
     callHook(hooks().applyEffectChain, e.outputStream);
     attachBackend(audioBackend());
     if (!e.isLive) {
-        callHook(hooks().loadChapters, e.tagStream);
+        loadChapters(e);
         e.downloadSync = audio::channelSetSync(e.tagStream, audio::kSyncDownload | audio::kSyncOnce,
                                                [](audio::Handle, audio::Handle) {
                                                    ui::postToMainWindow(ui::kMsgDownloadDoneReload, 0, 0);
@@ -363,6 +374,12 @@ void onStreamMetadata() {
         if (storage::settings().speech.trackChange) speech::speak(title, true);
     }
     callHook(hooks().refreshWindowTitle);
+}
+
+void setChapters(std::vector<tags::Chapter> chapters) {
+    PlaybackEngine& e = engine();
+    e.chaptersSupplied = !chapters.empty();
+    e.suppliedChapters = std::move(chapters);
 }
 
 void onDownloadDone() {

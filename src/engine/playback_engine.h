@@ -41,7 +41,14 @@ struct PlaybackEngine {
     bool muted = false;
 
     std::vector<tags::Chapter> chapters;
+    // A ready list (a podcast episode's chapters file) for the next open, which takes it
+    // instead of reading chapters from the stream.
+    std::vector<tags::Chapter> suppliedChapters;
+    bool chaptersSupplied = false;
 };
+
+// Installs `chapters` for the item about to be opened (nothing when the list is empty).
+void setChapters(std::vector<tags::Chapter> chapters);
 
 PlaybackEngine& engine();
 

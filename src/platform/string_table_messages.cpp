@@ -271,7 +271,9 @@ constexpr TextRow kRows[] = {
     {"Download complete", nullptr, "Téléchargement terminé"},
     {"%d complete, %d failed", nullptr, "%d terminés, %d en échec"},
     {"%d downloads complete", nullptr, "%d téléchargements terminés"},
-    {"Cancelled; %d feeds not imported", nullptr, "Annulé ; %d flux non importés"},
+    {"Description", nullptr, "Description"},
+    {"OPML Files", nullptr, "Fichiers OPML"},
+    {"All Files", nullptr, "Tous les fichiers"},
     // YouTube
     {"Playlist loaded", nullptr, "Playlist chargée"},
     {"Loading video", nullptr, "Chargement de la vidéo"},

@@ -10,6 +10,9 @@
 #include "history/bookmarks.h"
 #include "history/bookmarks_dialog.h"
 #include "history/song_history_dialog.h"
+#include "net/service_urls.h"
+#include "podcasts/download_manager.h"
+#include "podcasts/ui/podcasts_dialog.h"
 #include "platform/paths.h"
 #include "platform/speech_queue.h"
 #include "platform/ui_bridge.h"
@@ -90,6 +93,23 @@ void bookmarksCommand() {
     });
 }
 
+void podcastsCommand() {
+    podcasts::PodcastServices services;
+    services.waitForWork = engine::hooks().waitForWork;
+    services.play = [](const std::vector<podcasts::Episode>& episodes, const std::vector<tags::Chapter>& chapters) {
+        playlist::Items items;
+        for (const podcasts::Episode& e : episodes) items.push_back(e.audioUrl);
+        playlist::queue().replaceItems(std::move(items));
+        engine::setChapters(chapters);
+        engine::playItem(0, true);
+    };
+    services.showText = [](QWidget* owner, const QString& caption, const QString& text) {
+        showTagWindow(owner, caption, text);
+    };
+    services.directoryUrl = net::serviceUrl(net::Service::kITunes);
+    podcasts::openPodcastDialog(mainWindow(), std::move(services));
+}
+
 void playRecentFile(int index) {
     const auto& list = storage::settings().recentFiles;
     if (index >= 0 && index < int(list.size())) playSingle(list[index]);
@@ -161,6 +181,7 @@ void dispatchCommand(int id, std::intptr_t lParam) {
     case kCmdAddBookmark: history::addBookmark(playlist::queue(), engine::currentPosition()); return;
     case kCmdBookmarks: bookmarksCommand(); return;
     case kCmdSongHistory: history::openSongHistory(w); return;
+    case kCmdPodcasts: podcastsCommand(); return;
     default: break;
     }
     if (id == kCmdSpeakNowPlaying || (id >= kCmdSpeakFileName && id <= kCmdSpeakDuration)) speakTrackInfo(id);
@@ -187,6 +208,7 @@ void handleMessage(const ui::WindowMessage& m) {
     case ui::kMsgYouTubePageLoaded:
         if (const auto* load = m.payloadAs<youtube::PageLoad>()) youtube::onPageLoaded(*load);
         break;
+    case ui::kMsgPodcastDownloadDone: podcasts::onDownloadFinished(int(wParam), lParam != 0); break;
     default: break;
     }
 }

@@ -19,6 +19,7 @@
 #include "playlist/media_types.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_file.h"
+#include "podcasts/download_manager.h"
 #include "shell/app_wiring.h"
 #include "shell/busy_wait.h"
 #include "shell/dialogs.h"
@@ -164,6 +165,8 @@ void runExitSequence(bool withDisplay) {
         for (int id : {kTimerStatus, kTimerScheduler, kTimerSchedulerEnd}) w->stopTimer(id);
         if (withDisplay) w->removeTrayIcon();
     }
+    // Unfinished episode downloads stop (their partial files go) before anything is saved.
+    podcasts::cancelAllDownloads();
     engine::PlaybackEngine& e = engine::engine();
     const playlist::Playlist& q = playlist::queue();
     double position = engine::currentPosition();

@@ -174,8 +174,8 @@ void HttpTestServer::serve(int fd) {
         }
     } else if (good && answer.dripMs > 0) {
         for (std::size_t at = 0; good && at < answer.body.size() && !stopping_; ++at) {
+            if (at > 0) ::usleep(answer.dripMs * 1000);
             good = sendAll(fd, answer.body.substr(at, 1));
-            ::usleep(answer.dripMs * 1000);
         }
     } else if (good && answer.endless) {
         while (good && !stopping_ && !answer.body.empty()) good = sendAll(fd, answer.body);
