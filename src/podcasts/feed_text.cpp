@@ -52,14 +52,19 @@ std::string dateText(std::string_view pubDate) {
     return " (" + std::string(characters(pubDate, commaChar + 2, 11)) + ")";
 }
 
-std::string snippetText(std::string_view description) {
-    std::string s = withoutTags(description);
+// The entities HTML descriptions use most, in this order.
+void decodeCommonEntities(std::string& s) {
     replaceEach(s, "&nbsp;", " ");
     replaceEach(s, "&amp;", "&");
     replaceEach(s, "&quot;", "\"");
     replaceEach(s, "&apos;", "'");
     replaceEach(s, "&lt;", "<");
     replaceEach(s, "&gt;", ">");
+}
+
+std::string snippetText(std::string_view description) {
+    std::string s = withoutTags(description);
+    decodeCommonEntities(s);
     s.erase(0, s.find_first_not_of(" \n\r\t"));
     if (characterCount(s) > 150) s = std::string(textclean::firstChars(s, 147)) + "...";
     return s;
@@ -77,12 +82,7 @@ std::string htmlToText(std::string_view description) {
     replaceEach(s, "</p>", "\n\n");
     replaceEach(s, "</div>", "\n");
     s = withoutTags(s);
-    replaceEach(s, "&nbsp;", " ");
-    replaceEach(s, "&amp;", "&");
-    replaceEach(s, "&quot;", "\"");
-    replaceEach(s, "&apos;", "'");
-    replaceEach(s, "&lt;", "<");
-    replaceEach(s, "&gt;", ">");
+    decodeCommonEntities(s);
     replaceEach(s, "&#39;", "'");
     for (std::size_t at = s.find("\n\n\n"); at != std::string::npos; at = s.find("\n\n\n", at)) s.erase(at, 1);
     return s;
