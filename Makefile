@@ -13,7 +13,7 @@ PACKAGES := \
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev \
   libsdl2-dev libfluidsynth-dev timgm6mb-soundfont \
   libsoundtouch-dev libsonic-dev librubberband-dev libfftw3-dev libopenal-data \
-  libmpv-dev libmpv2 libsqlite3-dev libcurl4-openssl-dev libxml2-dev nlohmann-json3-dev \
+  libmpv-dev libmpv2 libsqlite3-dev libcurl4-openssl-dev libxml2-dev libxml2-utils nlohmann-json3-dev curl \
   libsecret-1-dev libspeechd-dev speech-dispatcher libxcb1-dev libxcb-keysyms1-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   xvfb xauth dbus at-spi2-core python3 python3-pyatspi python3-gi gir1.2-atspi-2.0 xdotool gnome-keyring \

@@ -154,5 +154,9 @@ echo "== effects: convolution reverb and 3D audio against FFmpeg's afir and sofa
 "$HERE/effects/compare_convolution_3d.sh" "$BUILD"
 
 echo
+echo "== podcasts: feed reading against xmllint, downloads against curl"
+"$HERE/podcasts/compare.sh" "$BUILD"
+
+echo
 echo "== the whole program against ffplay: first sound, CPU and memory while a FLAC plays"
 "$HERE/app/app_figures.py" "$BUILD"
