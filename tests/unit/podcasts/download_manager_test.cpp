@@ -26,9 +26,9 @@ using testsupport::HttpTestServer;
 class Window {
 public:
     Window() {
-        ui::installHooks({[this](int message, std::intptr_t w, std::intptr_t l) {
+        ui::installHooks({[this](ui::WindowMessage m) {
                               std::lock_guard<std::mutex> g(lock_);
-                              if (message == ui::kMsgPodcastDownloadDone) posted_.push_back({int(w), l != 0});
+                              if (m.id == ui::kMsgPodcastDownloadDone) posted_.push_back({int(m.wParam), m.lParam != 0});
                               wake_.notify_all();
                           },
                           {}});
