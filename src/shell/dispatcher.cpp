@@ -208,7 +208,7 @@ void handleMessage(const ui::WindowMessage& m) {
     case ui::kMsgYouTubePageLoaded:
         if (const auto* load = m.payloadAs<youtube::PageLoad>()) youtube::onPageLoaded(*load);
         break;
-    case ui::kMsgPodcastDownloadDone: podcasts::onDownloadFinished(int(wParam), lParam != 0); break;
+    case ui::kMsgPodcastDownloadDone: podcasts::onDownloadFinished(int(m.wParam), m.lParam != 0); break;
     default: break;
     }
 }
