@@ -175,7 +175,7 @@ void onDownloadFinished(int id, bool succeeded) {
         std::string text;
         if (total == 1) text = i18n::tr(succeeded ? "Download complete" : "Download failed");
         else if (failed > 0) text = i18n::trNumbers("%d complete, %d failed", {completed, failed});
-        else text = i18n::trNumbers("%d downloads complete", {completed});
+        else text = i18n::countFormat(completed, "%d download complete", "%d downloads complete");
         speech::speak(text, true);
     }
     startDownloads();

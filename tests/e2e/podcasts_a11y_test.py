@@ -149,7 +149,7 @@ def main(program):
             step("Ctrl+Tab to Search", ["ctrl+Tab"])
             step("type a term", ["Tab", "n", "e", "w", "s"] if log.last_focus() != ("text", "Search iTunes:") else ["n", "e", "w", "s"])
             focus = step("Enter searches", ["Return"], settle=2)
-            check(spoken("1 results") or spoken("1 result", 1), "the search says its count")
+            check(spoken("1 result"), "the search says its count, singular")
             check(focus == ("list item", "Local Show - Tester"), f"the result list has the keyboard ({focus})")
             check(any(p.startswith("/search?term=news&media=podcast&limit=25") for p in site.requested),
                   f"the directory was asked ({site.requested})")

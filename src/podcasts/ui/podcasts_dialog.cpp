@@ -319,7 +319,7 @@ void PodcastsDialog::loadEpisodes(const std::string& feedUrl) {
     }
     lastDescribedIndex_ = 0;
     QCoreApplication::postEvent(this, new ShowDescriptionEvent(0));
-    say(i18n::trNumbers("%d episodes", {static_cast<long long>(episodes_.size())}));
+    say(i18n::countFormat(static_cast<long long>(episodes_.size()), "%d episode", "%d episodes"));
 }
 
 void PodcastsDialog::openSelectedSubscription() {
@@ -441,7 +441,7 @@ void PodcastsDialog::download(bool all) {
     }
     enqueueDownloads(plan.jobs);
     if (plan.skipped > 0) say(i18n::trNumbers("Downloading %d episodes, %d skipped", {jobs, plan.skipped}));
-    else say(i18n::trNumbers("Downloading %d episodes", {jobs}));
+    else say(i18n::countFormat(jobs, "Downloading %d episode", "Downloading %d episodes"));
 }
 
 void PodcastsDialog::exportOpml() {
@@ -456,7 +456,7 @@ void PodcastsDialog::exportOpml() {
     if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
         !file.commit())
         return sayKey("Failed to create file");
-    say(i18n::trNumbers("Exported %d subscriptions", {static_cast<long long>(subscriptions_.size())}));
+    say(i18n::countFormat(static_cast<long long>(subscriptions_.size()), "Exported %d subscription", "Exported %d subscriptions"));
 }
 
 void PodcastsDialog::search() {
@@ -474,7 +474,7 @@ void PodcastsDialog::search() {
     for (const PodcastSearchResult& r : results_) rows << qs(searchResultRowText(r));
     dialogkit::showRows(resultList_, rows, 0);
     resultList_->setFocus();
-    say(i18n::trNumbers("%d results", {static_cast<long long>(results_.size())}));
+    say(i18n::countFormat(static_cast<long long>(results_.size()), "%d result", "%d results"));
 }
 
 void PodcastsDialog::preview() {
@@ -552,7 +552,7 @@ void PodcastsDialog::importOpml() {
     }
     fillSubscriptions();
     const std::string summary = skipped > 0 ? i18n::trNumbers("Imported %d feeds, %d skipped", {imported, skipped})
-                                            : i18n::trNumbers("Imported %d feeds", {imported});
+                                            : i18n::countFormat(imported, "Imported %d feed", "Imported %d feeds");
     // After Escape, "Cancelled" has been said: the summary follows it.
     speech::speak(summary, !cancelled);
 }
