@@ -96,10 +96,8 @@ void bookmarksCommand() {
 void podcastsCommand() {
     podcasts::PodcastServices services;
     services.waitForWork = engine::hooks().waitForWork;
-    services.play = [](const std::vector<podcasts::Episode>& episodes, const std::vector<tags::Chapter>& chapters) {
-        playlist::Items items;
-        for (const podcasts::Episode& e : episodes) items.push_back(e.audioUrl);
-        playlist::queue().replaceItems(std::move(items));
+    services.play = [](const playlist::Items& entries, const std::vector<tags::Chapter>& chapters) {
+        playlist::queue().replaceItems(entries);
         engine::setChapters(chapters);
         engine::playItem(0, true);
     };

@@ -6,8 +6,8 @@ generated episodes with a chapters file, and a feed that answers 404:
 - the directory search finds the feed, Subscribe adds it;
 - Enter on the subscription lists the episodes ("3 episodes") with the caret on the first row,
   which the screen reader is given; Ctrl+Down moves the caret alone, to the second row;
-- Enter plays the selection: the first episode plays into the disk driver and its chapters
-  file was fetched;
+- Enter plays the selection: the first episode plays into the disk driver, announced by its
+  title, and its chapters file was fetched;
 - Download All writes each episode's exact bytes and speaks the completion;
 - the 404 feed speaks "Failed to load episodes" and shows the report with the status;
 - no control of the dialog is unnamed.
@@ -92,7 +92,7 @@ def main(program):
         })
         downloads = os.path.join(tmp, "downloads")
         with open(os.path.join(tmp, "Vireon.ini"), "w") as ini:
-            ini.write(f"[General]\nLanguage=en\n[Downloads]\nPath={downloads}\n")
+            ini.write(f"[General]\nLanguage=en\n[Speech]\nTrackChange=1\n[Downloads]\nPath={downloads}\n")
         db = sqlite3.connect(os.path.join(tmp, "Vireon.db"))
         db.execute("CREATE TABLE IF NOT EXISTS podcast_subscriptions (  id INTEGER PRIMARY KEY AUTOINCREMENT,"
                    "  name TEXT NOT NULL,  feed_url TEXT NOT NULL UNIQUE,  image_url TEXT,  last_updated INTEGER NOT NULL)")
@@ -174,6 +174,9 @@ def main(program):
             check(spoken("Playing"), "Enter says Playing")
             check("/chapters.json" in site.requested, f"the chapters file was fetched ({site.requested})")
             check("/ep1.flac" in site.requested, "the first episode was opened")
+            said = [e[2] for e in a11y.read_speech_log(speech_log)]
+            check(any(t.startswith("First episode") for t in said),
+                  f"the track announcement names the episode by its title ({said[-4:]})")
 
             step("Download All", ["alt+a"], settle=1)
             check(spoken("Downloading 3 episodes"), "Download All says how many")

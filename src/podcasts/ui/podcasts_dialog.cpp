@@ -10,6 +10,7 @@
 #include "platform/localization.h"
 #include "platform/speech_queue.h"
 #include "podcasts/download_manager.h"
+#include "podcasts/episode_entry.h"
 #include "podcasts/feed_fetch.h"
 #include "podcasts/feed_text.h"
 #include "podcasts/opml.h"
@@ -310,6 +311,7 @@ void PodcastsDialog::loadEpisodes(const std::string& feedUrl) {
         return;
     }
     episodes_ = std::move(result->episodes);
+    feedName_ = result->channelTitle;
     QStringList rows;
     for (const Episode& e : episodes_) rows << qs(episodeRowText(e));
     lastDescribedIndex_ = -1;
@@ -378,7 +380,7 @@ void PodcastsDialog::playSelected() {
     if (!chaptersUrl.empty() &&
         !runWork([chapters, chaptersUrl](const net::CancelToken& c) { *chapters = fetchChapters(chaptersUrl, c); }))
         return;
-    if (services_.play) services_.play(chosen, *chapters);
+    play(chosen, feedName_, *chapters);
     if (chosen.size() > 1) say(i18n::trNumbers("Playing %d episodes", {static_cast<long long>(chosen.size())}));
     else sayKey("Playing");
 }
@@ -386,8 +388,16 @@ void PodcastsDialog::playSelected() {
 void PodcastsDialog::playCaretEpisode() {
     const int row = episodeList_->currentRow();
     if (row < 0 || row >= int(episodes_.size())) return;
-    if (services_.play) services_.play({episodes_[std::size_t(row)]}, {});
+    play({episodes_[std::size_t(row)]}, feedName_, {});
     sayKey("Playing");
+}
+
+void PodcastsDialog::play(const std::vector<Episode>& episodes, const std::string& feedName,
+                          const std::vector<tags::Chapter>& chapters) {
+    if (!services_.play) return;
+    playlist::Items entries;
+    for (const Episode& e : episodes) entries.push_back(queueEntry(e, feedName));
+    services_.play(entries, chapters);
 }
 
 void PodcastsDialog::describeCaret() {
@@ -485,7 +495,7 @@ void PodcastsDialog::preview() {
     const std::string url = results_[std::size_t(row)].feedUrl;
     if (!runWork([result, url](const net::CancelToken& c) { *result = fetchFeed(url, {}, c); })) return;
     if (!result->ok) return sayKey("No episodes found");
-    if (services_.play) services_.play({result->episodes.front()}, {});
+    play({result->episodes.front()}, result->channelTitle, {});
     sayKey("Playing");
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "net/cancel_token.h"
+#include "playlist/queue_entry.h"
 #include "playlist/tags/chapter.h"
 #include "podcasts/episode.h"
 #include "podcasts/itunes_search.h"
@@ -29,8 +30,8 @@ struct PodcastServices {
     // cancelled (then `cancel` has been called and the work may still be running).
     std::function<bool(std::function<void()> work, std::function<void()> cancel, const std::string& startedText)>
         waitForWork;
-    // Replaces the queue with `episodes` and plays the first, with `chapters` installed for it.
-    std::function<void(const std::vector<Episode>& episodes, const std::vector<tags::Chapter>& chapters)> play;
+    // Replaces the queue with `entries` and plays the first, with `chapters` installed for it.
+    std::function<void(const playlist::Items& entries, const std::vector<tags::Chapter>& chapters)> play;
     // The read-only text window.
     std::function<void(QWidget* owner, const QString& caption, const QString& text)> showText;
     // The directory's base URL.
@@ -61,6 +62,8 @@ private:
     bool moveSubscription(int delta);
     void playSelected();
     void playCaretEpisode();
+    void play(const std::vector<Episode>& episodes, const std::string& feedName,
+              const std::vector<tags::Chapter>& chapters);
     void describeCaret();
     void showDescription(int index);
     void download(bool all);
@@ -74,6 +77,7 @@ private:
     PodcastServices services_;
     std::vector<db::PodcastSubscription> subscriptions_;
     std::vector<Episode> episodes_;
+    std::string feedName_;  // the channel title of the episodes listed
     std::vector<PodcastSearchResult> results_;
     int currentPodcastId_ = -1;
     int lastDescribedIndex_ = -1;
