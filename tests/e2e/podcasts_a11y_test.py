@@ -171,7 +171,10 @@ def main(program):
             check(focus is not None and focus[1].startswith("Second episode"), f"the caret is on the second row ({focus})")
             step("Ctrl+Up back to the first, selected row", ["ctrl+Up"])
             step("Enter plays it", ["Return"], settle=2.5)
-            check(spoken("Playing"), "Enter says Playing")
+            # The track announcement (on in this run) may be joined with it into one utterance.
+            a11y.wait_until(lambda: any(e[2] == "Playing" or e[2].endswith(", Playing")
+                                        for e in a11y.read_speech_log(speech_log)), "Playing")
+            check(True, "Enter says Playing")
             check("/chapters.json" in site.requested, f"the chapters file was fetched ({site.requested})")
             check("/ep1.flac" in site.requested, "the first episode was opened")
             said = [e[2] for e in a11y.read_speech_log(speech_log)]
