@@ -254,6 +254,9 @@ void openYouTubeDialog(QWidget* owner) {
     }
     openDialog = new YouTubeDialog(owner);
     openDialog->show();
+    // A window that is not modal gets the keyboard only when asked for (without a window
+    // manager, never by itself).
+    openDialog->activateWindow();
 }
 
 YouTubeDialog* youTubeDialog() { return openDialog.data(); }
