@@ -93,6 +93,11 @@ double currentLength() {
 
 bool isPlaying() { return backend().playing(); }
 
+bool isPaused() {
+    const PlaybackEngine& e = engine();
+    return e.outputStream != 0 && audio::channelIsActive(e.outputStream) == audio::Active::kPaused;
+}
+
 float effectiveVolume() { return engine().muted ? 0.0f : storage::settings().playback.volume; }
 
 void playCommand() {

@@ -42,6 +42,8 @@ double currentPosition();
 // Length of what plays in seconds (0 when unknown).
 double currentLength();
 bool isPlaying();
+// Something is loaded and paused (not stopped).
+bool isPaused();
 // The availability inputs of the seek units right now.
 SeekAvailability seekAvailability();
 // The volume actually applied by the final volume stage: 0 when muted.

@@ -13,6 +13,7 @@
 #include "net/service_urls.h"
 #include "podcasts/download_manager.h"
 #include "podcasts/ui/podcasts_dialog.h"
+#include "platform/hotkeys/hotkey_set.h"
 #include "platform/paths.h"
 #include "platform/speech_queue.h"
 #include "platform/ui_bridge.h"
@@ -207,6 +208,10 @@ void handleMessage(const ui::WindowMessage& m) {
         if (const auto* load = m.payloadAs<youtube::PageLoad>()) youtube::onPageLoaded(*load);
         break;
     case ui::kMsgPodcastDownloadDone: podcasts::onDownloadFinished(int(m.wParam), m.lParam != 0); break;
+    case hotkeys::kMsgHotkey:
+        if (const int command = hotkeys::commandForHotkey(hotkeys::hotkeySet(), int(wParam)))
+            postMessage(ui::kMsgCommand, command, 0);
+        break;
     default: break;
     }
 }

@@ -10,6 +10,8 @@
 #include "engine/playback_engine.h"
 #include "engine/transport.h"
 #include "platform/build_info.h"
+#include "platform/desktop/global_keys.h"
+#include "platform/hotkeys/hotkey_set.h"
 #include "platform/localization.h"
 #include "platform/logger.h"
 #include "platform/owned_threads.h"
@@ -24,6 +26,7 @@
 #include "shell/busy_wait.h"
 #include "shell/dialogs.h"
 #include "shell/main_window.h"
+#include "shell/media_player_state.h"
 #include "shell/qt_text.h"
 #include "shell/shutdown_signals.h"
 #include "shell/single_instance.h"
@@ -126,6 +129,8 @@ bool onMainWindowCreate(MainWindow& window) {
     state.missingArguments.clear();
     if (!databaseOpen) QTimer::singleShot(0, &window, reportDatabaseUnavailable);
     if (!storage::unusableSettingsReason().empty()) QTimer::singleShot(0, &window, reportSettingsUnusable);
+    hotkeys::setMediaPlayerSource(mediaPlayerState);
+    hotkeys::registerHotkeys();
     window.setShuffleChecked(storage::settings().playback.shuffle);
     window.translateMenus();
     window.startTimer(kTimerStatus, 250);
@@ -167,6 +172,7 @@ void runExitSequence(bool withDisplay) {
     }
     // Unfinished episode downloads stop (their partial files go) before anything is saved.
     podcasts::cancelAllDownloads();
+    if (withDisplay) hotkeys::unregisterHotkeys();
     engine::PlaybackEngine& e = engine::engine();
     const playlist::Playlist& q = playlist::queue();
     double position = engine::currentPosition();
@@ -298,6 +304,7 @@ std::unique_ptr<MainWindow> startMainWindow(const std::vector<std::string>& args
     i18n::setLanguage(language);
     dialogkit::applyQtTranslation();
     dialogkit::installFocusReturn();
+    hotkeys::loadHotkeys();
 
     state.missingArguments.clear();
     playlist::queue().appendItems(expandArguments(args, &state.missingArguments));

@@ -1,6 +1,7 @@
 #include "shell/main_window.h"
 
 #include "engine/recent_files.h"
+#include "platform/desktop/global_keys.h"
 #include "platform/speech_queue.h"
 #include "shell/busy_wait.h"
 #include "shell/command_ids.h"
@@ -253,7 +254,10 @@ void MainWindow::stopTimer(int id) {
 
 void MainWindow::onTimer(int id) {
     switch (id) {
-    case kTimerStatus: refreshStatusBar(); break;
+    case kTimerStatus:
+        refreshStatusBar();
+        hotkeys::refreshMediaPlayer();
+        break;
     case kTimerBatchOpen:
         stopTimer(kTimerBatchOpen);
         flushPendingOpen();

@@ -45,6 +45,12 @@ public:
     std::string genre() const { return firstOf(tag("GENRE"), v1_.genre); }
     std::string comment() const { return firstOf(tag("COMMENT"), tag("DESCRIPTION"), v1_.comment); }
 
+    // The stream title, else the title tag; "" when there is neither.
+    std::string bareTitle() const {
+        std::string streamTitle = tags::streamTitle(facts_.tags);
+        return streamTitle.empty() ? firstOf(tag("TITLE"), v1_.title) : streamTitle;
+    }
+
     // The stream title; else "artist - title" or the title alone; "" when there is no title.
     std::string title() const {
         std::string streamTitle = tags::streamTitle(facts_.tags);
@@ -124,6 +130,12 @@ std::string viewDuration(const TrackFacts& facts) {
 }
 
 }  // namespace
+
+PlainTags plainTags(const TrackFacts& facts) {
+    const Values v(facts);
+    std::string album = v.album();
+    return {v.bareTitle(), v.artist(), album.empty() ? v.station() : album};
+}
 
 std::optional<Info> infoForSpeakCommand(int id) {
     if (id == 214) return Info::kTitle;

@@ -36,6 +36,16 @@ struct TrackFacts {
 // The text spoken for `info` (with its prefix, or its fallback, or "Nothing playing").
 std::string speakText(Info info, const TrackFacts& facts);
 
+// The bare values behind the title, artist and album texts, "" where there is none: the title
+// tag alone (a live stream's current title instead), the artist, the album (else a station's
+// name). For the desktop's media controls, which show each in a place of its own.
+struct PlainTags {
+    std::string title;
+    std::string artist;
+    std::string album;
+};
+PlainTags plainTags(const TrackFacts& facts);
+
 struct TagWindowContent {
     std::string caption;  // "Title", "Artist", ... "Bitrate", "Duration", "Filename"
     std::string text;
