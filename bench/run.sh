@@ -160,3 +160,7 @@ echo "== podcasts: feed reading against xmllint, downloads against curl"
 echo
 echo "== the whole program against ffplay: first sound, CPU and memory while a FLAC plays"
 "$HERE/app/app_figures.py" "$BUILD"
+
+echo
+echo "== global keys: a hotkey pressed while another program has the focus, to the speech log"
+"$HERE/../tests/e2e/run_a11y.sh" /usr/bin/python3 "$HERE/app/global_key_latency.py" "$BUILD"

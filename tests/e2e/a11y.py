@@ -20,7 +20,9 @@ From the shell:
     a11y.py keys WINDOW_TITLE KEY...
 """
 
+import ctypes
 import os
+import statistics
 import subprocess
 import sys
 import time
@@ -357,6 +359,66 @@ def activate_tray_item(address):
     service, path = address.split("/", 1)
     _session_call(service, "/" + path, "org.kde.StatusNotifierItem", "Activate",
                   GLib.Variant("(ii)", (0, 0)))
+
+
+class FakeKeys:
+    """Presses keys through the XTEST extension from this process, so that the moment a key
+    leaves is known to well under a millisecond (starting xdotool takes tens)."""
+
+    def __init__(self):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XStringToKeysym.restype = ctypes.c_ulong
+        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                ctypes.c_ulong]
+        self.display = self.x11.XOpenDisplay(None)
+        if not self.display:
+            raise RuntimeError("cannot open the X display")
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
+
+    def press(self, *keysyms):
+        """Presses the keys in order, releases them in reverse; returns the monotonic time at
+        which the presses were flushed to the server."""
+        codes = [self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(k.encode()))
+                 for k in keysyms]
+        for code in codes:
+            self.xtst.XTestFakeKeyEvent(self.display, code, True, 0)
+        self.x11.XFlush(self.display)
+        sent = time.monotonic()
+        for code in reversed(codes):
+            self.xtst.XTestFakeKeyEvent(self.display, code, False, 0)
+        self.x11.XFlush(self.display)
+        return sent
+
+
+def measure_key_to_speech(speech_log, keysyms, repeats=9):
+    """Presses `keysyms` `repeats` times (to whichever window has the focus) and watches the speech
+    log's size every 0.5 ms for the utterance. Returns the median and the largest latency in
+    ms: from the key press reaching the X server to the line being in the log, so the X
+    server, Qt's event handling, the command, the speech queue and the log write."""
+    keys = FakeKeys()
+    latencies = []
+    try:
+        for _ in range(repeats):
+            before = os.path.getsize(speech_log)
+            sent = keys.press(*keysyms)
+            while os.path.getsize(speech_log) == before:
+                if time.monotonic() - sent > DEFAULT_TIMEOUT:
+                    raise TimeoutError(f"{'+'.join(keysyms)} was not announced")
+                time.sleep(0.0005)
+            latencies.append((time.monotonic() - sent) * 1000)
+            time.sleep(0.1)
+    finally:
+        keys.close()
+    return statistics.median(latencies), max(latencies)
 
 
 def _main(argv):
