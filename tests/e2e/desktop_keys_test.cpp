@@ -26,7 +26,6 @@
 
 namespace {
 
-using hotkeys::HotkeyBinding;
 
 constexpr int kWaitMs = 10000;
 constexpr int kQuietMs = 400;  // how long a key that must do nothing is given
