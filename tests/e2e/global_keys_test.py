@@ -23,7 +23,10 @@ from a11y import Gio, GLib  # noqa: E402
 NAME = "org.mpris.MediaPlayer2.vireon"
 PATH = "/org/mpris/MediaPlayer2"
 PLAYER = "org.mpris.MediaPlayer2.Player"
-HOTKEYS = """[Hotkeys]
+# Tempo +25 %: the media controls report the speed as the rate.
+SETTINGS = """[Playback]
+Tempo=25
+[Hotkeys]
 Enabled=1
 Count=6
 Hotkey0=6,80,13
@@ -198,12 +201,12 @@ def main(program):
     bus = Bus()
     with tempfile.TemporaryDirectory() as tmp:
         one, two = os.path.join(tmp, "one.flac"), os.path.join(tmp, "two.flac")
-        make_tone(one, 30, "One", "Ann", "First")
-        make_tone(two, 30, "Two")
+        make_tone(one, 60, "One", "Ann", "First")
+        make_tone(two, 60, "Two")
         os.mkdir(os.path.join(tmp, "portable"), 0o700)
         ini = os.path.join(tmp, "portable", "Vireon.ini")
         with open(ini, "w", encoding="utf-8") as f:
-            f.write(HOTKEYS)
+            f.write(SETTINGS)
         stored = hotkeys_section(ini)
 
         # --- On X11, another client focused and holding Ctrl+Alt+G ---------------------------
@@ -225,7 +228,7 @@ def main(program):
             a11y._xdotool("key", "Num_Lock")
             said = attempt("with NumLock on, Ctrl+Num 6 (Speak Total) is spoken",
                            lambda: press_and_listen(log, "ctrl+KP_6"))
-            check(said == ["0:30"], f"it says the total '0:30' ({said})")
+            check(said == ["1:00"], f"it says the total '1:00' ({said})")
             said = press_and_listen(log, "ctrl+shift+p")
             check(bool(said) and re.fullmatch(r"0:\d\d", said[0]) is not None,
                   f"Ctrl+Shift+P still speaks with NumLock on ({said})")
@@ -247,11 +250,13 @@ def main(program):
             check(entry == "vireon", f"DesktopEntry is 'vireon' ({entry!r})")
             meta = bus.get("Metadata")
             check(meta.get("xesam:title") == "One" and meta.get("xesam:artist") == ["Ann"]
-                  and meta.get("xesam:album") == "First" and meta.get("mpris:length") == 30000000
+                  and meta.get("xesam:album") == "First" and meta.get("mpris:length") == 60000000
                   and meta.get("xesam:url") == "file://" + one,
                   f"Metadata has the title, artist, album, length and url ({meta})")
             position = bus.get("Position")
-            check(0 < position <= 30000000, f"Position is inside the track ({position})")
+            check(0 < position <= 60000000, f"Position is inside the track ({position})")
+            rate = bus.get("Rate")
+            check(rate == 1.25, f"Rate follows the tempo: 1.25 ({rate})")
 
             bus.pump(0.5)
             bus.changes.clear()
@@ -310,7 +315,7 @@ def main(program):
                            {"DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(tmp, "no-bus")})
         try:
             attempt("without a session bus Ctrl+Num 6 is still spoken",
-                    lambda: press_until(log, "ctrl+KP_6", "0:30"))
+                    lambda: press_until(log, "ctrl+KP_6", "1:00"))
             check("No session bus" in read_log(tmp), "the log says the media controls are not offered")
             check(not bus.has_owner(NAME), "no media player name on the test's bus")
         finally:
