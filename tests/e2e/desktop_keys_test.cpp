@@ -89,6 +89,13 @@ public:
         std::free(codes);
         return ok;
     }
+    // The lock bits of the keyboard state now.
+    std::uint16_t lockState() {
+        xcb_query_pointer_reply_t* r = xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root_), nullptr);
+        const std::uint16_t mask = r ? r->mask & (XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2) : 0;
+        std::free(r);
+        return mask;
+    }
     void ungrabAll() {
         xcb_ungrab_key(c_, XCB_GRAB_ANY, root_, XCB_MOD_MASK_ANY);
         sync();
@@ -105,6 +112,13 @@ private:
 class DesktopKeys : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Every test starts from a US layout with CapsLock and NumLock off, whatever a failed
+        // test before it left.
+        run("setxkbmap", {"us"});
+        OtherClient probe;
+        const std::uint16_t locks = probe.lockState();
+        if (locks & XCB_MOD_MASK_LOCK) pressKeys("Caps_Lock");
+        if (locks & XCB_MOD_MASK_2) pressKeys("Num_Lock");
         posted.clear();
         ui::installHooks({[](int message, std::intptr_t wParam, std::intptr_t) {
                               if (message == hotkeys::kMsgHotkey || message == ui::kMsgCommand)
@@ -264,6 +278,5 @@ int main(int argc, char** argv) {
     }
     QGuiApplication app(argc, argv);
     if (QGuiApplication::platformName() != "xcb") return 77;
-    QProcess::execute("setxkbmap", {"us"});
     return RUN_ALL_TESTS();
 }
