@@ -209,8 +209,8 @@ void handleMessage(const ui::WindowMessage& m) {
         break;
     case ui::kMsgPodcastDownloadDone: podcasts::onDownloadFinished(int(m.wParam), m.lParam != 0); break;
     case hotkeys::kMsgHotkey:
-        if (const int command = hotkeys::commandForHotkey(hotkeys::hotkeySet(), int(wParam)))
-            postMessage(ui::kMsgCommand, command, 0);
+        if (const int command = hotkeys::commandForHotkey(hotkeys::hotkeySet(), int(m.wParam)))
+            ui::postToMainWindow(ui::kMsgCommand, command, 0);
         break;
     default: break;
     }

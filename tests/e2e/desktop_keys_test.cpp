@@ -120,9 +120,8 @@ protected:
         if (locks & XCB_MOD_MASK_LOCK) pressKeys("Caps_Lock");
         if (locks & XCB_MOD_MASK_2) pressKeys("Num_Lock");
         posted.clear();
-        ui::installHooks({[](int message, std::intptr_t wParam, std::intptr_t) {
-                              if (message == hotkeys::kMsgHotkey || message == ui::kMsgCommand)
-                                  posted.emplace_back(message, wParam);
+        ui::installHooks({[](ui::WindowMessage m) {
+                              if (m.id == hotkeys::kMsgHotkey || m.id == ui::kMsgCommand) posted.emplace_back(m.id, m.wParam);
                           },
                           {}});
         hotkeys::HotkeySet& set = hotkeys::hotkeySet();
