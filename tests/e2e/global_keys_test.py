@@ -134,6 +134,8 @@ def press_and_listen(log, keys, seconds=None):
         if new and seconds is None:
             return new
         time.sleep(0.02)
+    if seconds is None:
+        raise TimeoutError(f"nothing was said after {keys}")
     return spoken_texts(log)[before:]
 
 
