@@ -2,7 +2,6 @@
 
 #include "engine/playback_engine.h"
 #include "engine/transport.h"
-#include "playlist/media_types.h"
 #include "playlist/playlist.h"
 #include "playlist/track_info/track_info.h"
 #include "shell/track_facts.h"
@@ -16,15 +15,16 @@ hotkeys::MediaPlayerState mediaPlayerState() {
     const storage::Settings::Playback& playback = storage::settings().playback;
     s.rate = (1.0 + playback.tempo / 100.0) * playback.rate;
     s.volume = engine::effectiveVolume();
-    if (const std::string* item = playlist::queue().currentItem()) s.url = *item;
+    const playlist::QueueEntry* item = playlist::queue().currentItem();
+    if (item) s.url = item->location;
     const engine::PlaybackEngine& e = engine::engine();
-    s.hasTrack = e.outputStream != 0 && !s.url.empty();
+    s.hasTrack = e.outputStream != 0 && item;
     if (!s.hasTrack) return s;
     s.status = engine::isPlaying() ? Status::kPlaying : engine::isPaused() ? Status::kPaused : Status::kStopped;
     s.position = engine::currentPosition();
     s.length = engine::currentLength();
     const trackinfo::PlainTags tags = trackinfo::plainTags(currentTrackFacts());
-    s.title = tags.title.empty() ? std::string(playlist::fileName(s.url)) : tags.title;
+    s.title = tags.title.empty() ? std::string(playlist::displayName(*item)) : tags.title;
     s.artist = tags.artist;
     s.album = tags.album;
     return s;
