@@ -249,6 +249,15 @@ static_assert(std::size(kById) == kLastId - kFirstId + 1);
 constexpr float def(int id) { return kById[id - kFirstId].def; }
 }  // namespace dspParams
 
+// [Hotkeys]: read and written by the global hotkeys themselves (platform/hotkeys), never by
+// the settings record. "Hotkey0" .. "Hotkey<Count-1>" hold "%u,%u,%d", read with a cap of
+// kBindingChars characters including the terminator.
+namespace hotkeys {
+inline constexpr Flag kEnabled{"Hotkeys", "Enabled", true};
+inline constexpr Number kCount{"Hotkeys", "Count", 0};
+inline constexpr std::size_t kBindingChars = 64;
+}  // namespace hotkeys
+
 // [RecentFiles]: "File0" .. "File9", newest first.
 inline constexpr int kRecentFiles = 10;
 

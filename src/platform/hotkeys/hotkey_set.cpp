@@ -1,6 +1,7 @@
 #include "platform/hotkeys/hotkey_set.h"
 
 #include "storage/ini_file.h"
+#include "storage/setting_keys.h"
 #include "storage/settings.h"
 
 #include <algorithm>
@@ -11,8 +12,7 @@
 namespace hotkeys {
 namespace {
 
-constexpr const char* kSection = "Hotkeys";
-constexpr std::size_t kValueChars = 64;  // the value is read into 64 characters with the terminator
+namespace keys = storage::keys::hotkeys;
 
 constexpr HotkeyAction kActions[kActionCount] = {
     {201, "Play/Pause"},
@@ -129,13 +129,13 @@ std::string formatHotkeyValue(std::uint32_t modifiers, std::uint32_t virtualKey,
 }
 
 void loadHotkeys(const storage::IniFile& file, HotkeySet& set) {
-    set.enabled = file.getInt(kSection, "Enabled", 1) != 0;
+    set.enabled = file.getInt(keys::kEnabled.section, keys::kEnabled.key, keys::kEnabled.def ? 1 : 0) != 0;
     set.bindings.clear();
-    const int count = file.getInt(kSection, "Count", 0);
+    const int count = file.getInt(keys::kCount.section, keys::kCount.key, keys::kCount.def);
     // Only keys that exist can load, so walking them (not 0..Count-1) gives the same list at a
     // cost bounded by the file, whatever "Count" claims.
     std::vector<std::pair<long long, std::string>> stored;
-    for (auto& [key, value] : file.entries(kSection, kValueChars)) {
+    for (auto& [key, value] : file.entries(keys::kCount.section, keys::kBindingChars)) {
         const auto index = bindingIndex(key);
         if (index && *index < count) stored.emplace_back(*index, std::move(value));
     }
@@ -152,11 +152,11 @@ void loadHotkeys() {
 }
 
 void writeHotkeys(const HotkeySet& set, storage::IniFile& file) {
-    file.set(kSection, "Enabled", set.enabled ? "1" : "0");
-    file.setInt(kSection, "Count", int(set.bindings.size()));
+    file.set(keys::kEnabled.section, keys::kEnabled.key, set.enabled ? "1" : "0");
+    file.setInt(keys::kCount.section, keys::kCount.key, int(set.bindings.size()));
     for (std::size_t i = 0; i < set.bindings.size(); ++i) {
         const HotkeyBinding& b = set.bindings[i];
-        file.set(kSection, "Hotkey" + std::to_string(i), formatHotkeyValue(b.modifiers, b.virtualKey, b.action));
+        file.set(keys::kCount.section, "Hotkey" + std::to_string(i), formatHotkeyValue(b.modifiers, b.virtualKey, b.action));
     }
 }
 
