@@ -172,6 +172,8 @@ constexpr TextRow kRows[] = {
     {"&Source:", nullptr, "&Source :"},
     {"&Search", nullptr, "&Rechercher"},
     {"Co&untry:", nullptr, "&Pays :"},
+    {"Search &for:", nullptr, "Rec&hercher :"},
+    {"(Any)", nullptr, "(Tous)"},
     {"S&tations:", nullptr, "Sta&tions :"},
     {"Enter = play, Escape = close", nullptr, "Entrée = lire, Échap = fermer"},
     {"Add to &Favorites", nullptr, "Ajouter aux &favoris"},

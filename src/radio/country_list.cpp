@@ -3,8 +3,6 @@
 #include "platform/ui_bridge.h"
 
 #include <atomic>
-#include <mutex>
-#include <optional>
 #include <thread>
 
 namespace radio {
@@ -18,8 +16,6 @@ struct Loader {
     std::thread thread;
     std::atomic<bool> stopping{false};
     net::CancelToken cancel;
-    std::mutex slotLock;  // guards `slot`, written by the thread
-    std::optional<std::vector<std::string>> slot;
 };
 
 Loader& loader() {
@@ -46,26 +42,17 @@ void startCountryLoader(CountryFetch fetch) {
         l.thread = std::thread([fetch = std::move(fetch), cancel = l.cancel] {
             Loader& l = loader();
             std::vector<std::string> names = fetch(cancel);
-            {
-                std::lock_guard<std::mutex> g(l.slotLock);
-                l.slot = std::move(names);
-            }
-            if (!l.stopping) ui::postToMainWindow(ui::kMsgCountryListReady, 0, 0);
+            if (!l.stopping) ui::postPayloadToMainWindow(ui::kMsgCountryListReady, 0, std::move(names));
         });
     } catch (const std::system_error&) {
         l.loading = false;
     }
 }
 
-void countryListArrived() {
+void countryListArrived(std::vector<std::string> names) {
     Loader& l = loader();
     if (l.stopping || !l.loading) return;
-    {
-        std::lock_guard<std::mutex> g(l.slotLock);
-        if (!l.slot) return;
-        l.names = std::move(*l.slot);
-        l.slot.reset();
-    }
+    l.names = std::move(names);
     joinThread();
     l.loaded = true;
     l.loading = false;

@@ -1,9 +1,9 @@
 // RadioBrowser's country names, downloaded once per run on a thread of their own the first
 // time the Internet Radio dialog opens, and kept for the rest of the run.
 //
-// The thread leaves its list in a slot and posts kMsgCountryListReady to the main window; the
-// main thread then calls countryListArrived(), which stores the list, sets the flags (also
-// when nothing arrived, so that a failed download is not retried) and tells the open dialog.
+// The thread posts the list to the main window as the payload of kMsgCountryListReady; the
+// main thread hands it to countryListArrived(), which stores it, sets the flags (also when
+// nothing arrived, so that a failed download is not retried) and tells the open dialog.
 #pragma once
 
 #include "net/cancel_token.h"
@@ -23,8 +23,8 @@ const std::vector<std::string>& countryNames();
 // on the new thread and returns the names; the token it is given is cancelled at exit.
 using CountryFetch = std::function<std::vector<std::string>(const net::CancelToken& cancel)>;
 void startCountryLoader(CountryFetch fetch);
-// UI thread, on kMsgCountryListReady.
-void countryListArrived();
+// UI thread, on kMsgCountryListReady with the list it carries.
+void countryListArrived(std::vector<std::string> names);
 // The function the open dialog gives to hear of the arrival; nullptr when it closes.
 void setCountryListener(std::function<void()> listener);
 // At exit: stops the download and waits for its thread; a later arrival is dropped.

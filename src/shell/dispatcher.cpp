@@ -18,6 +18,9 @@
 #include "platform/speech_queue.h"
 #include "platform/ui_bridge.h"
 #include "playlist/playlist.h"
+#include "radio/country_list.h"
+#include "radio/radio_dialog.h"
+#include "shell/busy_wait.h"
 #include "shell/command_ids.h"
 #include "shell/dialogs.h"
 #include "shell/main_window.h"
@@ -39,7 +42,7 @@
 namespace shell {
 namespace {
 
-void playSingle(const std::string& entry) {
+void playSingle(const playlist::QueueEntry& entry) {
     playlist::queue().replaceItems({entry});
     engine::playItem(0, true);
 }
@@ -109,6 +112,27 @@ void podcastsCommand() {
     podcasts::openPodcastDialog(mainWindow(), std::move(services));
 }
 
+radio::RadioHooks radioHooks() {
+    radio::RadioHooks h;
+    // The station's name is the entry's title: the caption, the announcements and the
+    // Playlist Manager show it, while files keep the URL.
+    h.play = [](const std::string& url, const std::string& name) {
+        playlist::QueueEntry entry(url, name);
+        entry.source.kind = playlist::EntrySource::Kind::kRadio;
+        entry.source.name = name;
+        playSingle(entry);
+    };
+    h.currentItem = []() -> std::optional<std::string> {
+        const playlist::QueueEntry* item = playlist::queue().currentItem();
+        return item ? std::optional<std::string>(item->location) : std::nullopt;
+    };
+    h.waitForWork = [](std::function<void()> work, std::function<void()> cancel) {
+        return waitForWork(std::move(work), std::move(cancel), std::string());
+    };
+    h.cancelWait = [] { cancelWork(); };
+    return h;
+}
+
 void playRecentFile(int index) {
     const auto& list = storage::settings().recentFiles;
     if (index >= 0 && index < int(list.size())) playSingle(list[index]);
@@ -127,6 +151,8 @@ void dispatchCommand(int id, std::intptr_t lParam) {
     case kCmdPaste: pasteCommand(); return;
     case kCmdPlaylist: playlistManagerCommand(); return;
     case kCmdOpenUrl: openUrlCommand(); return;
+    case kCmdRadio: radio::openRadioDialog(w, radioHooks()); return;
+    case kCmdAddFavorite: radio::addCurrentStreamToFavorites(w, radioHooks()); return;
     case kCmdHideToTray: w->hideToTray(); return;
     case kCmdTrayRestore: w->restore(); return;
     case kCmdToggleWindow: w->toggleWindow(); return;
@@ -211,6 +237,9 @@ void handleMessage(const ui::WindowMessage& m) {
     case hotkeys::kMsgHotkey:
         if (const int command = hotkeys::commandForHotkey(hotkeys::hotkeySet(), int(m.wParam)))
             ui::postToMainWindow(ui::kMsgCommand, command, 0);
+        break;
+    case ui::kMsgCountryListReady:
+        if (auto* names = m.payloadAs<std::vector<std::string>>()) radio::countryListArrived(std::move(*names));
         break;
     default: break;
     }

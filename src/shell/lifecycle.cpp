@@ -22,6 +22,7 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_file.h"
 #include "podcasts/download_manager.h"
+#include "radio/country_list.h"
 #include "shell/app_wiring.h"
 #include "shell/busy_wait.h"
 #include "shell/dialogs.h"
@@ -183,6 +184,7 @@ void runExitSequence(bool withDisplay) {
     youtube::cleanLeftovers();
     storage::savePlaybackState(playlist::locations(q.items), q.currentIndex, position);
     if (!storage::saveSettings()) logger::log("APP", "The settings were not saved at exit");
+    radio::stopCountryLoader();
     closeDatabase();
     logger::stop();
     // The program's threads stop here, in this order: the audio layer's (update, URL readers,

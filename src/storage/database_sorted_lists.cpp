@@ -56,8 +56,24 @@ int AddFavorite(const std::string& name, const std::string& url) {
 
 int AddFavorites(const std::vector<std::pair<std::string, std::string>>& stations) {
     if (!detail::execute("BEGIN;")) return 0;
+    // The end of a manually ordered list is found once, not once a row.
+    int next = 0;
+    {
+        Statement last("SELECT MAX(sort_order) FROM radio_favorites;");
+        if (last.step() == SQLITE_ROW && last.integer(0) > 0) next = last.integer(0) + 1;
+    }
     int added = 0;
-    for (const auto& [name, url] : stations) added += AddFavorite(name, url) > 0 ? 1 : 0;
+    {
+        Statement insert("INSERT INTO radio_favorites (name, url, created, sort_order) VALUES (?, ?, ?, ?);");
+        for (const auto& [name, url] : stations) {
+            insert.reset();
+            detail::bindAll(insert, name, url, detail::now(), next);
+            if (insert.run()) {
+                ++added;
+                if (next > 0) ++next;
+            }
+        }
+    }
     if (detail::execute("COMMIT;")) return added;
     detail::execute("ROLLBACK;");
     return 0;

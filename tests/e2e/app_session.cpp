@@ -103,7 +103,7 @@ void AppSession::watchModals() {
     modalPoll_ = new QTimer;
     struct Answered {
         QPointer<QWidget> widget;
-        QElapsedTimer since;
+        std::shared_ptr<QElapsedTimer> since;  // started when the answer returned
     };
     auto answered = std::make_shared<std::vector<Answered>>();
     QObject::connect(modalPoll_, &QTimer::timeout, [this, answered] {
@@ -113,15 +113,15 @@ void AppSession::watchModals() {
                         answered->end());
         for (const Answered& a : *answered) {
             if (a.widget != modal) continue;
-            if (a.since.elapsed() > kModalGraceMs) {
+            if (a.since->isValid() && a.since->elapsed() > kModalGraceMs) {
                 ADD_FAILURE() << "modal window \"" << modal->windowTitle().toStdString()
                               << "\" stayed open after its answer";
                 dismiss(modal);
             }
             return;
         }
-        answered->push_back({modal, {}});
-        answered->back().since.start();
+        auto since = std::make_shared<QElapsedTimer>();
+        answered->push_back({modal, since});
         auto* box = qobject_cast<QMessageBox*>(modal);
         std::function<void(QWidget*)> answer;
         if (box && answerEveryMessageBox_) {
@@ -136,8 +136,9 @@ void AppSession::watchModals() {
             answer = dismiss;
         }
         QPointer<QWidget> target = modal;
-        QTimer::singleShot(0, [answer, target] {
+        QTimer::singleShot(0, [answer, target, since] {
             if (target) answer(target);
+            since->start();
         });
     });
     modalPoll_->start(kModalPollMs);

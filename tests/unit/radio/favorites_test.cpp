@@ -115,6 +115,8 @@ TEST_F(FavoritesDb, MovesSayWhereTheFavoriteWent) {
     }
     db::AddFavorite("Aardvark", "http://new/");  // after a manual order, new ones go last
     EXPECT_EQ(names(), "Alpha,Charlie,Bravo,Aardvark");
+    EXPECT_EQ(radio::importFavoritesFile(dir.write("more.m3u", "#EXTINF:0,Zulu\nhttp://z/\n#EXTINF:0,Able\nhttp://a/\n")), 2);
+    EXPECT_EQ(names(), "Alpha,Charlie,Bravo,Aardvark,Zulu,Able");  // imported in file order, last
 }
 
 TEST_F(FavoritesDb, AddStreamRefusals) {
