@@ -1,8 +1,8 @@
 // The two dialogs on Qt's offscreen platform, driven by key events sent to the focused control
 // as the keyboard would: focus, selection, what the callbacks receive, what is said.
-#include "history/bookmarks_dialog.h"
+#include "history/ui/bookmarks_dialog.h"
 #include "dialogkit/text.h"
-#include "history/song_history_dialog.h"
+#include "history/ui/song_history_dialog.h"
 #include "history_fixture.h"
 #include "support/qt_application.h"
 

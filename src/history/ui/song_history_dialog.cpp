@@ -1,4 +1,4 @@
-#include "history/song_history_dialog.h"
+#include "history/ui/song_history_dialog.h"
 
 #include "dialogkit/boxes.h"
 #include "dialogkit/dialog_setup.h"
@@ -6,7 +6,7 @@
 #include "dialogkit/list_widget.h"
 #include "dialogkit/text.h"
 #include "history/song_history.h"
-#include "history/tab_column_delegate.h"
+#include "history/ui/tab_column_delegate.h"
 #include "platform/speech_queue.h"
 
 #include <QClipboard>

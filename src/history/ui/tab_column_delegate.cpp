@@ -1,4 +1,4 @@
-#include "history/tab_column_delegate.h"
+#include "history/ui/tab_column_delegate.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "history/bookmarks_dialog.h"
+#include "history/ui/bookmarks_dialog.h"
 
 #include "dialogkit/announce.h"
 #include "dialogkit/dialog_setup.h"
