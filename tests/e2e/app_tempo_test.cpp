@@ -41,7 +41,7 @@ TEST_P(AppTempo, ItemEndsOnceAndTheNextPlays) {
 TEST_P(AppTempo, KeySeeksFollowThePositionAndRunPastTheEndOnce) {
     writeSettings("[Advanced]\nTempoAlgorithm=" + std::to_string(GetParam()) +
                   "\n[Playback]\nTempo=50\n[Speech]\nTrackChange=1\n[Movement]\nSeek5s=1\nSeek10s=1\nCurrentSeek=1\n");
-    const std::string first = makeSine("first.wav", 440, 30.0);
+    const std::string first = makeSine("first.wav", 440, 25.0);
     const std::string second = makeSine("second.wav", 660, 6.0);
     ASSERT_TRUE(start({first, second}));
     ASSERT_TRUE(waitForSpeech("first.wav"));
@@ -65,15 +65,12 @@ TEST_P(AppTempo, KeySeeksFollowThePositionAndRunPastTheEndOnce) {
     EXPECT_NEAR((engine::currentPosition() - p0) / (heard() - h0), 1.5, 0.1);
 
     // Seeks past the end stop at the item's length, paused, and stay on the item; playing on
-    // from there ends it once and the next one starts. The first key jumps from 8 s before the
-    // end straight past it: the disk device may play faster than real time, and a key landing
-    // just short of the end could let the item end on its own before the next key.
-    engine::seekTo(22.0);
+    // from there ends it once and the next one starts.
     for (int i = 0; i < 3; ++i) press(Qt::Key_Right);
     waitUntil([] { return false; }, 1.0);
     EXPECT_EQ(playlist::queue().currentIndex, 0);
     EXPECT_FALSE(engine::isPlaying());
-    EXPECT_NEAR(engine::currentPosition(), 30.0, 0.2);
+    EXPECT_NEAR(engine::currentPosition(), 25.0, 0.2);
     press(Qt::Key_Space);
     ASSERT_TRUE(waitForSpeech("second.wav"));
     waitUntil([] { return false; }, 1.0);
