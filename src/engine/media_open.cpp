@@ -360,6 +360,9 @@ void playItem(int index, bool startPlaying) {
 }
 
 void onStreamEnded() {
+    // Parked at the end by a seek and not played on since: the end belongs to the playing
+    // before the seek. Playing on from the end clears the mark and ends the item then.
+    if (engine().parkedAtEnd && !backend().playing()) return;
     const auto& p = storage::settings().playback;
     const std::intptr_t loadPaused = (!p.autoAdvance && p.repeatMode == 0) ? 1 : 0;
     ui::postToMainWindow(ui::kMsgCommand, 204, loadPaused);

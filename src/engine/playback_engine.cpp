@@ -14,6 +14,7 @@ PlaybackBackend& backend() { return attached ? *attached : audioBackend(); }
 
 void attachBackend(PlaybackBackend& b) {
     attached = &b;
+    engine().parkedAtEnd = false;
     // The settings that decide how the next item starts are read on the UI thread.
     b.watchEnd([] { ui::postToMainWindow(ui::kMsgStreamEnded, 0, 0); });
 }

@@ -34,6 +34,9 @@ struct PlaybackEngine {
     bool opening = false;
     std::string connecting;  // the URL being connected to while an open waits for it
     bool playItemBusy = false;
+    // A seek past the end left the item paused at its length: an end reported now is stale
+    // (the refill reached the end before the seek parked it) and must not start the next item.
+    bool parkedAtEnd = false;
     float sourceRate = 44100.0f;
     int bitrate = 0;  // kbps at open
 

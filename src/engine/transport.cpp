@@ -38,11 +38,16 @@ PlaybackBackend* positionedBackend() {
 // end through a seek must not run the end of the item, which would start the next one.
 SeekOutcome moveWithinItem(PlaybackBackend& b, double t) {
     const double length = b.length();
-    if (length <= 0 || t < length) return b.seek(std::min(length, std::max(0.0, t)));
+    if (length <= 0 || t < length) {
+        const SeekOutcome outcome = b.seek(std::min(length, std::max(0.0, t)));
+        if (outcome == SeekOutcome::kDone) engine().parkedAtEnd = false;
+        return outcome;
+    }
     const bool wasPlaying = b.playing();
     if (wasPlaying) b.pause();
     const SeekOutcome outcome = b.seek(length);
-    if (outcome != SeekOutcome::kDone && wasPlaying) b.play();
+    if (outcome == SeekOutcome::kDone) engine().parkedAtEnd = true;
+    else if (wasPlaying) b.play();
     return outcome;
 }
 
@@ -105,6 +110,7 @@ void playCommand() {
     playlist::Playlist& q = playlist::queue();
     if (b.loaded()) {
         if (b.playing() && b.positioned()) b.seek(0);
+        engine().parkedAtEnd = false;
         b.play();
     } else if (!q.validIndex(q.currentIndex)) {
         if (!q.empty()) playItem(0, true);
@@ -142,6 +148,7 @@ void playPauseCommand() {
         else pauseCommand();
         return;
     }
+    engine().parkedAtEnd = false;
     b.play();
     refreshBoth();
 }
