@@ -188,6 +188,17 @@ def send_keys(title, *keys):
         _xdotool("key", "--clearmodifiers", key)
 
 
+def stop_program(proc):
+    """Ends the program under test if it still runs: terminate, then kill after 10 s."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
 def read_speech_log(path):
     """The utterances of a VIREON_SPEECH=log:FILE log as (ms, interrupt, text) tuples."""
     entries = []

@@ -112,13 +112,7 @@ def main(program):
             check(False, f"the run went on to the end ({e})")
         finally:
             log.close()
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+            a11y.stop_program(proc)
             print("speech log:", [e[2] for e in a11y.read_speech_log(speech_log)])
     return check.status()
 
