@@ -225,7 +225,10 @@ TEST_F(OutputTest, DeviceNumbersAndStates) {
     EXPECT_FALSE(audio::channelPause(h));
     ASSERT_TRUE(audio::channelPlay(h, false));
     EXPECT_EQ(audio::channelIsActive(h), audio::Active::kPlaying);
-    while (audio::channelGetPosition(h) == 0) std::this_thread::yield();
+    // Pause well into the file, so a restart that runs on for a few scheduler ticks before the
+    // check below is still plainly back near the start.
+    const std::int64_t halfway = audio::channelSeconds2Bytes(h, 0.3);
+    while (audio::channelGetPosition(h) < halfway) std::this_thread::yield();
     ASSERT_TRUE(audio::channelPause(h));
     EXPECT_EQ(audio::channelIsActive(h), audio::Active::kPaused);
     const std::int64_t paused = audio::channelGetPosition(h);
