@@ -5,8 +5,6 @@
 #include "audio/midi_source.h"
 #include "platform/regular_file.h"
 
-#include <fluidsynth.h>
-
 namespace audio {
 
 using namespace detail;
@@ -30,7 +28,7 @@ Handle midiStreamCreateFile(const std::string& path, std::uint32_t flags) {
 MidiFont midiFontInit(const std::string& path) {
     // FluidSynth reads the file itself: only a regular file is handed to it.
     if (!files::isRegularFile(path)) return fail(kErrFileOpen, MidiFont{0});
-    if (!fluid_is_soundfont(path.c_str())) return fail(kErrFileForm, MidiFont{0});
+    if (!isSoundFontFile(path)) return fail(kErrFileForm, MidiFont{0});
     Layer& l = layer();
     const Handle h = l.newHandle();
     std::lock_guard<std::mutex> g(l.lock);

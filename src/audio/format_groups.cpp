@@ -1,7 +1,6 @@
 // Which format groups this build decodes.
 #include "audio/audio.h"
-
-#include <fluidsynth.h>
+#include "audio/fluid_library.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -30,7 +29,7 @@ bool formatGroupAvailable(const std::string& group) {
     if (group == "wavpack") return decoders({AV_CODEC_ID_WAVPACK}) && demuxer("wv");
     if (group == "ape") return decoders({AV_CODEC_ID_APE}) && demuxer("ape");
     if (group == "alac") return decoders({AV_CODEC_ID_ALAC}) && demuxer("mp4");
-    if (group == "midi") return fluid_version_str() != nullptr;
+    if (group == "midi") return detail::fluidLibrary() != nullptr;  // loads it
     // Audio CDs need libavdevice's libcdio input, which the layer does not link.
     if (group == "cd") return false;
     if (group == "dsd") return decoders({AV_CODEC_ID_DSD_LSBF, AV_CODEC_ID_DSD_MSBF}) && demuxer("dsf");

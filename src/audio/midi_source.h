@@ -1,15 +1,12 @@
 // A MIDI file rendered offline by FluidSynth at the device rate, in stereo.
 #pragma once
 
+#include "audio/fluid_library.h"
 #include "audio/midi_file.h"
 #include "audio/source.h"
 
 #include <memory>
 #include <string>
-
-typedef struct _fluid_hashtable_t fluid_settings_t;
-typedef struct _fluid_synth_t fluid_synth_t;
-typedef struct _fluid_player_t fluid_player_t;
 
 namespace audio::detail {
 
@@ -30,9 +27,10 @@ public:
     bool setFont(const std::string& font);
 
 private:
-    MidiSource() = default;
+    explicit MidiSource(const FluidLibrary& fluid) : fluid_(fluid) {}
     bool startPlayer(std::int64_t tick);
 
+    const FluidLibrary& fluid_;
     MidiTiming timing_;
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
@@ -42,6 +40,9 @@ private:
     std::int64_t length_ = 0;
     std::int64_t position_ = 0;
 };
+
+// True when `path` is a regular file that begins like a sound font FluidSynth loads.
+bool isSoundFontFile(const std::string& path);
 
 // The sound font a MIDI stream uses when none was given: the layer's default font, else the
 // system's General MIDI font. Empty when there is none.

@@ -68,7 +68,6 @@ bool initAudioEngine() {
         e.deviceNumber = -1;
         s.playback.deviceName.clear();
     }
-    loadPlugins();
     loadSoundFont();
     audio::setUserAgent("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36");
     audio::setConfig(audio::Config::kNetTimeoutMs, 30000);
@@ -86,7 +85,10 @@ void loadPlugins() {
 }
 
 std::string pluginReport() {
+    // The groups are looked at when the report is first asked for, not at start: finding out
+    // whether MIDI plays loads FluidSynth.
     const PlaybackEngine& e = engine();
+    if (e.loadedPlugins.empty() && e.failedPlugins.empty()) loadPlugins();
     return "Loaded: " + joinOrNone(e.loadedPlugins) + "\nFailed: " + joinOrNone(e.failedPlugins);
 }
 

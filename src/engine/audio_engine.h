@@ -8,8 +8,9 @@
 namespace engine {
 
 // Window creation: configures the audio layer, opens the saved device (falling back to the
-// default one), loads the format groups and the MIDI sound font. False when no device opens.
+// default one) and registers the MIDI sound font. False when no device opens.
 bool initAudioEngine();
+// Sorts the format groups into loaded and failed ones; the report does it when first asked.
 void loadPlugins();
 std::string pluginReport();
 int findDeviceByName(const std::string& name);

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 class OpenFailures : public ::testing::Test {
@@ -106,6 +108,27 @@ TEST_F(OpenFailures, TwelveUnplayableItemsAreTriedTenTimesSilently) {
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(playlist::queue().currentIndex, 9);
     EXPECT_EQ(engine::engine().outputStream, 0u);
+}
+
+// FluidSynth is loaded when the first MIDI file opens. Without it a MIDI file is refused with the
+// reason of a missing codec and nothing else is affected; once it can be loaded, the same file
+// plays. (The failing half runs first: a library once loaded stays for the process.)
+TEST_F(OpenFailures, MidiWithoutFluidSynthIsRefusedThenPlaysOnceItLoads) {
+    const std::string tune = dir.write("tune.mid", testsupport::twoNoteMidi());
+    const std::string tone = dir.file("tone.flac");
+    ASSERT_TRUE(testsupport::makeSine(tone, 440, 1.0));
+    ASSERT_EQ(setenv("VIREON_FLUIDSYNTH_LIBRARY", dir.file("libfluidsynth-missing.so.3").c_str(), 1), 0);
+    EXPECT_EQ(play(tune), std::vector<std::string> {"Vireon|Cannot play file:\ntune.mid\n\nRequired codec is not available."});
+    EXPECT_EQ(engine::engine().outputStream, 0u);
+    EXPECT_TRUE(play(tone).empty());
+    EXPECT_NE(engine::engine().outputStream, 0u);
+
+    ASSERT_EQ(unsetenv("VIREON_FLUIDSYNTH_LIBRARY"), 0);
+    EXPECT_TRUE(play(tune).empty());
+    ASSERT_NE(engine::engine().outputStream, 0u);
+    audio::ChannelInfo info;
+    ASSERT_TRUE(audio::channelGetInfo(engine::engine().tagStream, info));
+    EXPECT_EQ(info.type, audio::ChannelType::kMidi);
 }
 
 }  // namespace

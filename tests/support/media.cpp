@@ -61,4 +61,23 @@ bool writeFloatWav(const std::string& path, const std::vector<float>& samples, i
     return static_cast<bool>(out);
 }
 
+std::string twoNoteMidi() {
+    const unsigned char track[] = {
+        0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20,  // tempo 500000 us per quarter
+        0x00, 0xc0, 0x00,                          // piano
+        0x00, 0x90, 60, 100,                       // C4 on
+        0x60, 0x80, 60, 0,                         // 96 ticks later: off
+        0x00, 0xff, 0x51, 0x03, 0x03, 0xd0, 0x90,  // tempo 250000
+        0x00, 0x90, 64, 100,                       // E4 on
+        0x60, 0x80, 64, 0,                         // off
+        0x00, 0xff, 0x2f, 0x00,                    // end of track
+    };
+    std::string smf("MThd\0\0\0\x06\0\0\0\x01\0\x60", 14);
+    smf += "MTrk";
+    const std::size_t n = sizeof track;
+    smf += {'\0', '\0', static_cast<char>(n >> 8), static_cast<char>(n & 0xff)};
+    smf.append(reinterpret_cast<const char*>(track), n);
+    return smf;
+}
+
 }  // namespace testsupport

@@ -18,4 +18,8 @@ bool makeSine(const std::string& path, double hz, double seconds, int rate = 441
 // are kept as they are).
 bool writeFloatWav(const std::string& path, const std::vector<float>& samples, int rate, int channels);
 
+// A Standard MIDI File of two piano notes: C4 for a quarter at 120 bpm (0.5 s), then, at
+// 240 bpm, E4 for a quarter (0.25 s).
+std::string twoNoteMidi();
+
 }  // namespace testsupport

@@ -1,6 +1,7 @@
 #include "audio/audio.h"
 #include "layer_fixture.h"
 #include "signal_analysis.h"
+#include "support/media.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -11,33 +12,13 @@ namespace {
 
 constexpr const char* kTestFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
-// Two notes: C4 for a quarter at 120 bpm (0.5 s), then, at 240 bpm, E4 for a quarter (0.25 s).
-std::string twoNoteMidi() {
-    const unsigned char track[] = {
-        0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20,  // tempo 500000 us per quarter
-        0x00, 0xc0, 0x00,                          // piano
-        0x00, 0x90, 60, 100,                       // C4 on
-        0x60, 0x80, 60, 0,                         // 96 ticks later: off
-        0x00, 0xff, 0x51, 0x03, 0x03, 0xd0, 0x90,  // tempo 250000
-        0x00, 0x90, 64, 100,                       // E4 on
-        0x60, 0x80, 64, 0,                         // off
-        0x00, 0xff, 0x2f, 0x00,                    // end of track
-    };
-    std::string smf("MThd\0\0\0\x06\0\0\0\x01\0\x60", 14);
-    smf += "MTrk";
-    const std::size_t n = sizeof track;
-    smf += {'\0', '\0', static_cast<char>(n >> 8), static_cast<char>(n & 0xff)};
-    smf.append(reinterpret_cast<const char*>(track), n);
-    return smf;
-}
-
 class MidiTest : public SilentLayerTest {};
 
 TEST_F(MidiTest, RendersNotesWithTheSoundFont) {
     const audio::MidiFont font = audio::midiFontInit(kTestFont);
     ASSERT_NE(font, 0u);
     ASSERT_TRUE(audio::midiStreamSetFont(0, font));
-    const std::string path = dir.write("tune.mid", twoNoteMidi());
+    const std::string path = dir.write("tune.mid", testsupport::twoNoteMidi());
     const audio::Handle h = audio::streamCreateFile(path, audio::kDecode | audio::kMidiSinc);
     ASSERT_NE(h, 0u) << audio::lastError();
     audio::ChannelInfo info;
