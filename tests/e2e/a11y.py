@@ -315,6 +315,87 @@ class EventLog:
             time.sleep(0.02)
 
 
+class ProgramRun:
+    """The program under test, started in the portable folder `folder` with its speech going to
+    `folder`/speech.log and its sound to the SDL disk device (`folder`/out.raw), and the AT-SPI
+    event log open. `env` adds variables (a value of None removes one); `args` follow the program.
+
+    As a context manager it ends the program, closes the event log and prints what was spoken;
+    a time-out or a failed call inside the block is one failed check ("the run went on to the
+    end"), so the script still reports everything it checked before.
+
+        with a11y.ProgramRun(program, tmp, check) as run:
+            app = run.ready()
+            run.step("Ctrl+R opens Internet Radio", ["ctrl+r"])
+            check(run.log.last_focus() == ("list item", "Alpha"), "...")
+    """
+
+    def __init__(self, program, folder, check, args=(), env=None, title="^Vireon"):
+        self.check = check
+        self.title = title
+        self.speech_log = os.path.join(folder, "speech.log")
+        self.out_raw = os.path.join(folder, "out.raw")
+        full = dict(os.environ, VIREON_PORTABLE_DIR=folder, VIREON_SPEECH="log:" + self.speech_log,
+                    SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=self.out_raw)
+        for name, value in (env or {}).items():
+            if value is None:
+                full.pop(name, None)
+            else:
+                full[name] = value
+        self.proc = subprocess.Popen([program, *args], env=full, cwd=folder)
+        self.log = EventLog()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, kind, error, trace):
+        failed_run = kind is not None and issubclass(kind, (TimeoutError, RuntimeError, OSError,
+                                                            subprocess.SubprocessError))
+        if failed_run:
+            self.check(False, f"the run went on to the end ({error}; program exit status "
+                              f"{self.proc.poll()})")
+        self.log.close()
+        stop_program(self.proc)
+        print("speech log:", self.spoken(), flush=True)
+        return failed_run
+
+    def ready(self):
+        """Waits for the main window's menu bar, then gives the window the keyboard; returns the
+        application's accessible."""
+        app = wait_for_app("Vireon")
+        wait_for(app, "menu bar")
+        time.sleep(1.0)
+        send_keys(self.title)
+        return app
+
+    def step(self, what, keys, settle=1.5):
+        """Presses `keys`, collects the events that follow, prints them under `what` and returns
+        the (role, name) of each focus gained meanwhile."""
+        self.log.clear()
+        press(*keys)
+        self.log.settle(settle)
+        print(f"{what}:\n{self.log.text()}", flush=True)
+        return self.log.focused()
+
+    def spoken(self):
+        return [e[2] for e in read_speech_log(self.speech_log)]
+
+
+def unnamed(acc, roles):
+    """Role and depth of each showing object below `acc` whose role is in `roles` and that has
+    no accessible name: what a screen reader would read as a bare role."""
+    return [f"{_role(a)} at depth {d}" for d, a in walk(acc)
+            if _role(a) in roles and not _name(a) and showing(a)]
+
+
+def script_main(main, doc):
+    """The entry point of a test script that takes the program's path as its one argument."""
+    if len(sys.argv) != 2:
+        print(doc, file=sys.stderr)
+        sys.exit(2)
+    sys.exit(main(sys.argv[1]))
+
+
 def press(*keys, hold=0.1):
     """Presses each key as a hand does: down, `hold` seconds, up (xdotool names; "alt+f"
     holds Alt while f goes down and up). Instant sequences can close a menu before a screen

@@ -18,7 +18,6 @@ Prints the event log of each case.
 
 import os
 import sqlite3
-import subprocess
 import sys
 import tempfile
 import time
@@ -26,7 +25,6 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import a11y  # noqa: E402
 
-TITLE = "^Vireon"
 
 # The texts each language shows.
 TEXTS = {
@@ -86,30 +84,14 @@ def main(program, language):
         make_database(os.path.join(tmp, "Vireon.db"), files[0], files[1])
         with open(os.path.join(tmp, "Vireon.ini"), "w") as ini:
             ini.write(f"[General]\nLanguage={language}\n")
-        speech_log = os.path.join(tmp, "speech.log")
-        env = dict(os.environ, VIREON_PORTABLE_DIR=tmp, VIREON_SPEECH="log:" + speech_log,
-                   SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=os.path.join(tmp, "out.raw"))
-        env.pop("SDL_DISKAUDIODELAY", None)
-        proc = subprocess.Popen([program, *files], env=env, cwd=tmp)
-        log = a11y.EventLog()
+        with a11y.ProgramRun(program, tmp, check, args=files, env=dict(SDL_DISKAUDIODELAY=None)) as run:
+            log, step, speech_log = run.log, run.step, run.speech_log
 
-        def step(what, keys, settle=1.5):
-            """Presses `keys`, collects what follows and prints it."""
-            log.clear()
-            a11y.press(*keys)
-            log.settle(settle)
-            print(f"{what}:\n{log.text()}", flush=True)
-            return log.focused()
+            def window_back(what):
+                check(log.last_focus() == ("filler", "Vireon"),
+                      f"after {what} the main window has the keyboard ({log.last_focus()})")
 
-        def window_back(what):
-            check(log.last_focus() == ("filler", "Vireon"),
-                  f"after {what} the main window has the keyboard ({log.last_focus()})")
-
-        try:
-            app = a11y.wait_for_app("Vireon")
-            a11y.wait_for(app, "menu bar")
-            time.sleep(1.0)
-            a11y.send_keys(TITLE)
+            app = run.ready()
 
             # Bookmarks: the newest bookmark of the current file, the combo box.
             step("Ctrl+M opens Bookmarks", ["ctrl+m"])
@@ -196,13 +178,6 @@ def main(program, language):
                   f"removals are counted {t['removed 1']!r}, {t['removed 3']!r} ({said})")
             step("Escape closes the Playlist Manager", ["Escape"])
             window_back("the Playlist Manager")
-        except (TimeoutError, RuntimeError, subprocess.SubprocessError) as e:
-            check(False, f"the run went on to the end ({e})")
-        finally:
-            log.close()
-            a11y.stop_program(proc)
-            print("speech log:", [e[2] for e in a11y.read_speech_log(speech_log)])
-
     return check.status()
 
 

@@ -17,7 +17,6 @@ Prints the event log of each case.
 """
 
 import os
-import subprocess
 import sys
 import tempfile
 
@@ -54,13 +53,8 @@ def main(program):
     with tempfile.TemporaryDirectory() as tmp:
         tone = os.path.join(tmp, "tone.flac")
         a11y.make_tone(tone, 45)
-        speech_log = os.path.join(tmp, "speech.log")
-        env = dict(os.environ, VIREON_PORTABLE_DIR=tmp, VIREON_SPEECH="log:" + speech_log,
-                   SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=os.path.join(tmp, "out.raw"))
-        env.pop("SDL_DISKAUDIODELAY", None)
-        proc = subprocess.Popen([program, tone], env=env, cwd=tmp)
-        log = a11y.EventLog()
-        try:
+        with a11y.ProgramRun(program, tmp, check, args=[tone], env=dict(SDL_DISKAUDIODELAY=None)) as run:
+            log, speech_log = run.log, run.speech_log
             app = a11y.wait_for_app("Vireon")
             bar = a11y.wait_for(app, "menu bar")
             a11y.wait_until(lambda: len(status_parts(app)) == 3
@@ -198,20 +192,9 @@ def main(program):
                       f"({log.last_focus()})")
             quiet("the popups")
 
-        except (TimeoutError, RuntimeError, subprocess.SubprocessError) as e:
-            check(False, f"the run went on to the end ({e})")
-        finally:
-            log.close()
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-            print("speech log:", [e[2] for e in a11y.read_speech_log(speech_log)])
 
     return check.status()
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    sys.exit(main(sys.argv[1]))
+    a11y.script_main(main, __doc__)

@@ -19,16 +19,13 @@ import http.server
 import json
 import os
 import sqlite3
-import subprocess
 import sys
 import tempfile
 import threading
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import a11y  # noqa: E402
 
-TITLE = "^Vireon"
 EPISODES = ["First episode", "Second episode", "Third episode"]
 
 
@@ -100,41 +97,28 @@ def main(program):
                    ("Broken Feed", site.base + "/gone.xml"))
         db.commit()
         db.close()
-        speech_log = os.path.join(tmp, "speech.log")
-        out_raw = os.path.join(tmp, "out.raw")
-        env = dict(os.environ, VIREON_PORTABLE_DIR=tmp, VIREON_SPEECH="log:" + speech_log,
-                   VIREON_URL_ITUNES=site.base, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=out_raw)
-        env.pop("SDL_DISKAUDIODELAY", None)
-        proc = subprocess.Popen([program], env=env, cwd=tmp)
-        log = a11y.EventLog()
+        env = dict(VIREON_URL_ITUNES=site.base, SDL_DISKAUDIODELAY=None)
+        with a11y.ProgramRun(program, tmp, check, env=env) as run:
+            log, speech_log, out_raw = run.log, run.speech_log, run.out_raw
 
-        def step(what, keys, settle=1.5):
-            log.clear()
-            a11y.press(*keys)
-            log.settle(settle)
-            print(f"{what}:\n{log.text()}", flush=True)
-            return log.last_focus()
+            def step(what, keys, settle=1.5):
+                run.step(what, keys, settle)
+                return log.last_focus()
 
-        def spoken(text, timeout=20):
-            try:
-                a11y.wait_for_speech(speech_log, text, timeout)
-                return True
-            except TimeoutError as e:
-                print(e)
-                return False
+            def spoken(text, timeout=20):
+                try:
+                    a11y.wait_for_speech(speech_log, text, timeout)
+                    return True
+                except TimeoutError as e:
+                    print(e)
+                    return False
 
-        try:
-            app = a11y.wait_for_app("Vireon")
-            a11y.wait_for(app, "menu bar")
-            time.sleep(1.0)
-            a11y.send_keys(TITLE)
+            app = run.ready()
 
             focus = step("Ctrl+Shift+P opens Podcasts", ["ctrl+shift+p"])
             check(focus == ("list item", "Broken Feed"), f"the dialog opens on the subscriptions ({focus})")
             dialog = a11y.wait_for(app, "dialog", "Podcasts")
-            unnamed = [a11y._role(a) for _, a in a11y.walk(dialog)
-                       if a11y._role(a) in ("list", "push button", "text", "page tab", "combo box")
-                       and not a11y._name(a)]
+            unnamed = a11y.unnamed(dialog, ("list", "push button", "text", "page tab", "combo box"))
             check(not unnamed, f"every control of the dialog is named (unnamed: {unnamed})")
 
             step("Enter on the broken feed", ["Return"], settle=3)
@@ -192,18 +176,9 @@ def main(program):
             step("Escape closes the dialog", ["Escape"])
             check(log.last_focus() == ("filler", "Vireon"), f"the main window has the keyboard ({log.last_focus()})")
             check(os.path.getsize(out_raw) > 0 if os.path.exists(out_raw) else False, "the episode played into the disk driver")
-        except (TimeoutError, RuntimeError, subprocess.SubprocessError, OSError) as e:
-            check(False, f"the run went on to the end ({e}; program exit status {proc.poll()})")
-        finally:
-            log.close()
-            proc.terminate()
-            try:
-                proc.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-            site.server.shutdown()
+        site.server.shutdown()
     return check.status()
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    a11y.script_main(main, __doc__)

@@ -14,7 +14,6 @@ Prints the event log of each step.
 
 import os
 import sqlite3
-import subprocess
 import sys
 import tempfile
 import time
@@ -22,7 +21,6 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import a11y  # noqa: E402
 
-TITLE = "^Vireon"
 FAVORITES = ["Alpha Radio", "Bravo FM", "Charlie Jazz"]
 # Roles a user reaches with Tab; each must have a name.
 CONTROL_ROLES = {"push button", "combo box", "text", "list", "page tab", "check box", "entry"}
@@ -39,40 +37,16 @@ def make_database(path):
     db.close()
 
 
-def unnamed_controls(dialog):
-    out = []
-    for _, acc in a11y.walk(dialog):
-        role = a11y._role(acc)
-        if role in CONTROL_ROLES and not a11y._name(acc) and a11y.showing(acc):
-            out.append(role)
-    return out
-
-
 def main(program):
     check = a11y.Checks()
     with tempfile.TemporaryDirectory() as tmp:
         make_database(os.path.join(tmp, "Vireon.db"))
-        speech_log = os.path.join(tmp, "speech.log")
         # The directories are local and closed: nothing leaves this machine.
         closed = "http://127.0.0.1:9"
-        env = dict(os.environ, VIREON_PORTABLE_DIR=tmp, VIREON_SPEECH="log:" + speech_log,
-                   SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=os.path.join(tmp, "out.raw"),
-                   VIREON_URL_RADIOBROWSER=closed, VIREON_URL_TUNEIN=closed, VIREON_URL_IHEART=closed)
-        proc = subprocess.Popen([program], env=env, cwd=tmp)
-        log = a11y.EventLog()
-
-        def step(what, keys, settle=1.5):
-            log.clear()
-            a11y.press(*keys)
-            log.settle(settle)
-            print(f"{what}:\n{log.text()}", flush=True)
-            return log.focused()
-
-        try:
-            app = a11y.wait_for_app("Vireon")
-            a11y.wait_for(app, "menu bar")
-            time.sleep(1.0)
-            a11y.send_keys(TITLE)
+        env = dict(VIREON_URL_RADIOBROWSER=closed, VIREON_URL_TUNEIN=closed, VIREON_URL_IHEART=closed)
+        with a11y.ProgramRun(program, tmp, check, env=env) as run:
+            log, step = run.log, run.step
+            app = run.ready()
 
             step("Ctrl+R opens Internet Radio", ["ctrl+r"])
             first = ("list item", FAVORITES[0])
@@ -80,21 +54,21 @@ def main(program):
             dialog = a11y.find(app, "dialog", "Internet Radio")
             check(dialog is not None, "the dialog is named Internet Radio")
             if dialog is not None:
-                missing = unnamed_controls(dialog)
+                missing = a11y.unnamed(dialog, CONTROL_ROLES)
                 check(not missing, f"every control of the Favorites tab has a name ({missing})")
                 favorites = a11y.find(dialog, "list", "Favorites")
                 check(favorites is not None, "the favorites list is named after its tab")
 
             focus = step("Ctrl+Down moves the first favorite", ["ctrl+Down"])
             check(focus == [("list item", FAVORITES[0])], f"one focus event, on the moved line ({focus})")
-            check(a11y.wait_for_speech(speech_log, f"{FAVORITES[0]} moved below {FAVORITES[1]}") is not None,
+            check(a11y.wait_for_speech(run.speech_log, f"{FAVORITES[0]} moved below {FAVORITES[1]}") is not None,
                   "the move is said")
 
             step("Ctrl+Tab shows the Search tab", ["ctrl+Tab"])
             check(log.last_focus() == ("combo box", "RadioBrowser"),
                   f"the Search tab opens on the source ({log.last_focus()})")
             if dialog is not None:
-                missing = unnamed_controls(dialog)
+                missing = a11y.unnamed(dialog, CONTROL_ROLES)
                 check(not missing, f"every control of the Search tab has a name ({missing})")
                 source = a11y.find(dialog, "combo box", "RadioBrowser")
                 check(source is not None and "Source:" in a11y.labelled_by(source),
@@ -108,17 +82,8 @@ def main(program):
             step("Escape closes the dialog", ["Escape"])
             check(log.last_focus() == ("filler", "Vireon"),
                   f"after the dialog the main window has the keyboard ({log.last_focus()})")
-        except (TimeoutError, RuntimeError, subprocess.SubprocessError) as e:
-            check(False, f"the run went on to the end ({e})")
-        finally:
-            log.close()
-            a11y.stop_program(proc)
-            print("speech log:", [e[2] for e in a11y.read_speech_log(speech_log)])
     return check.status()
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    sys.exit(main(sys.argv[1]))
+    a11y.script_main(main, __doc__)
