@@ -18,7 +18,8 @@ PACKAGES := \
   libgtest-dev libgmock-dev libbenchmark-dev \
   xvfb xauth dbus at-spi2-core python3 python3-pyatspi python3-gi gir1.2-atspi-2.0 xdotool x11-xkb-utils gnome-keyring \
   sox ffmpeg soundstretch rubberband-cli time sonic yt-dlp gpg gpgv \
-  librsvg2-bin desktop-file-utils appstream dpkg-dev lintian
+  librsvg2-bin desktop-file-utils appstream dpkg-dev lintian \
+  xdg-utils shared-mime-info libglib2.0-bin
 
 .PHONY: all deps configure build run test bench install deb dist clean
 

@@ -12,6 +12,7 @@ namespace paths {
 namespace {
 
 struct Roots {
+    std::string exePath;
     std::string exeDir;
     std::string portableDir;  // VIREON_PORTABLE_DIR, empty when unset
     std::string resourceDir;  // the folder holding docs/ (and the marker when installed)
@@ -34,6 +35,7 @@ const Roots& current() {
     if (!rootsReady) {
         std::error_code ec;
         fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+        roots.exePath = ec ? std::string() : exe.string();
         roots.exeDir = ec ? fs::current_path(ec).string() : exe.parent_path().string();
         roots.portableDir = envOr("VIREON_PORTABLE_DIR", "");
         // The marker lies beside the executable, or, for an install under a prefix
@@ -49,36 +51,46 @@ const Roots& current() {
     return roots;
 }
 
-std::string xdg(const char* var, const char* fallbackBelowHome) {
-    return envOr(var, home() + "/" + fallbackBelowHome) + "/Vireon";
-}
+std::string xdg(const char* var) { return xdgHome(var) + "/Vireon"; }
 
 }  // namespace
 
 std::string executableDir() { return current().exeDir; }
+std::string executablePath() { return current().exePath; }
+
+std::string xdgHome(const char* variable) {
+    const std::string set = envOr(variable, "");
+    if (!set.empty()) return set;
+    const std::string name(variable);
+    const char* below = name == "XDG_CONFIG_HOME" ? ".config"
+                        : name == "XDG_STATE_HOME" ? ".local/state"
+                        : name == "XDG_CACHE_HOME" ? ".cache"
+                                                   : ".local/share";
+    return home() + "/" + below;
+}
 std::string docsDir() { return current().resourceDir + "/docs"; }
 bool isInstalled() { return current().installed; }
 
 std::string settingsDir() {
     const Roots& r = current();
     if (!r.portableDir.empty()) return r.portableDir;
-    return r.installed ? xdg("XDG_CONFIG_HOME", ".config") : r.exeDir;
+    return r.installed ? xdg("XDG_CONFIG_HOME") : r.exeDir;
 }
 
 std::string dataDir() {
     const Roots& r = current();
     if (!r.portableDir.empty()) return r.portableDir;
-    return r.installed ? xdg("XDG_DATA_HOME", ".local/share") : r.exeDir;
+    return r.installed ? xdg("XDG_DATA_HOME") : r.exeDir;
 }
 
 std::string stateDir() {
     const Roots& r = current();
-    return r.portableDir.empty() ? xdg("XDG_STATE_HOME", ".local/state") : r.portableDir;
+    return r.portableDir.empty() ? xdg("XDG_STATE_HOME") : r.portableDir;
 }
 
 std::string cacheDir() {
     const Roots& r = current();
-    return r.portableDir.empty() ? xdg("XDG_CACHE_HOME", ".cache") : r.portableDir + "/cache";
+    return r.portableDir.empty() ? xdg("XDG_CACHE_HOME") : r.portableDir + "/cache";
 }
 
 std::string downloadsDir() {

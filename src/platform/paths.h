@@ -10,6 +10,7 @@
 namespace paths {
 
 std::string executableDir();   // folder of the running executable
+std::string executablePath();  // the running executable's absolute path
 bool isInstalled();            // the marker file was found (and VIREON_PORTABLE_DIR is unset)
 std::string docsDir();         // readme.txt and the manuals: beside the marker, else beside the executable
 std::string settingsDir();     // Vireon.ini
@@ -20,6 +21,11 @@ std::string downloadsDir();    // default folder for downloads
 
 std::string settingsFile();    // settingsDir() + "/Vireon.ini"
 std::string databaseFile();    // dataDir() + "/Vireon.db"
+
+// An XDG base folder ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME")
+// as the desktop sees it: the variable when set, else its standard default
+// below $HOME. VIREON_PORTABLE_DIR does not change it.
+std::string xdgHome(const char* variable);
 
 // Creates `dir` and its parents; an existing folder is fine. Returns false on failure.
 bool ensureDir(const std::string& dir);

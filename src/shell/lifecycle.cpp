@@ -11,6 +11,7 @@
 #include "engine/transport.h"
 #include "platform/build_info.h"
 #include "platform/desktop/global_keys.h"
+#include "platform/file_types.h"
 #include "platform/hotkeys/hotkey_set.h"
 #include "platform/localization.h"
 #include "platform/logger.h"
@@ -306,6 +307,7 @@ std::unique_ptr<MainWindow> startMainWindow(const std::vector<std::string>& args
     i18n::setLanguage(language);
     dialogkit::applyQtTranslation();
     dialogkit::installFocusReturn();
+    if (storage::settings().playback.registerFileTypes) filetypes::applyFileTypeSetting(true);
     hotkeys::loadHotkeys();
 
     state.missingArguments.clear();

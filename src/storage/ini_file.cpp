@@ -1,5 +1,6 @@
 #include "storage/ini_file.h"
 
+#include "platform/atomic_file.h"
 #include "platform/logger.h"
 #include "platform/regular_file.h"
 
@@ -99,25 +100,6 @@ double parseLeadingDouble(std::string_view text) {
     return v;
 }
 
-bool writeAll(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// The prefix of every temporary that a save of `target` makes.
-std::string temporaryPrefix(const fs::path& target) { return "." + target.filename().string() + ".tmp-"; }
-
-// Text for the log: what failed and the system's reason.
-std::string failure(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
-
 }  // namespace
 
 std::string formatFixed(double value, int decimals) {
@@ -183,55 +165,14 @@ std::string IniFile::serialize() const {
 }
 
 bool IniFile::save(const std::string& path, std::string* reason) const {
-    auto fail = [&](std::string why) {
-        if (reason) *reason = std::move(why);
-        return false;
-    };
-    std::error_code ec;
-    fs::path target(path);
-    if (fs::is_symlink(target, ec)) {
-        target = fs::weakly_canonical(target, ec);
-        if (ec) return fail("cannot follow the link: " + ec.message());
-    }
-    std::string tmp = (target.parent_path() / (temporaryPrefix(target) + "XXXXXX")).string();
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return fail(failure("cannot create a temporary file", errno));
-    // Held until the file is renamed or removed: removeStaleTemporaries() leaves it alone.
-    ::flock(fd, LOCK_EX);
-    std::string why;
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) {
-        if (S_ISDIR(old.st_mode)) why = "the settings path is a folder";
-        else ::fchmod(fd, old.st_mode & 07777);
-    } else {
-        // A new file gets the usual mode for the user's umask, not mkstemp's 0600.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
-    if (why.empty() && !writeAll(fd, serialize())) why = failure("cannot write", errno);
-    if (why.empty() && ::fsync(fd) != 0) why = failure("cannot flush to disk", errno);
-    if (::close(fd) != 0 && why.empty()) why = failure("cannot close", errno);
-    if (why.empty() && ::rename(tmp.c_str(), target.c_str()) != 0) why = failure("cannot replace the file", errno);
-    if (!why.empty()) {
-        ::unlink(tmp.c_str());
-        return fail(why);
-    }
-    // Make the rename itself durable; the new file is in place either way.
-    const std::string dir = target.parent_path().empty() ? "." : target.parent_path().string();
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+    return files::replaceContents(path, serialize(), reason);
 }
 
 int IniFile::removeStaleTemporaries(const std::string& path) {
     std::error_code ec;
     fs::path target(path);
     if (fs::is_symlink(target, ec)) target = fs::weakly_canonical(target, ec);
-    const std::string prefix = temporaryPrefix(target);
+    const std::string prefix = files::temporaryPrefix(target.filename().string());
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     int removed = 0;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
