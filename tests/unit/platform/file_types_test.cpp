@@ -26,13 +26,7 @@ using testsupport::TempDir;
 
 std::vector<std::string> split(const std::string& list) {
     std::vector<std::string> out;
-    std::size_t from = 0;
-    while (from < list.size()) {
-        std::size_t end = list.find(';', from);
-        if (end == std::string::npos) end = list.size();
-        if (end > from) out.push_back(list.substr(from, end - from));
-        from = end + 1;
-    }
+    for (const QString& part : QString::fromStdString(list).split(';', Qt::SkipEmptyParts)) out.push_back(part.toStdString());
     return out;
 }
 
