@@ -16,6 +16,7 @@
 #include "platform/localization.h"
 #include "platform/logger.h"
 #include "platform/owned_threads.h"
+#include "platform/paths.h"
 #include "platform/speech_queue.h"
 #include "platform/ui_bridge.h"
 #include "playlist/folder_scan.h"
@@ -122,7 +123,11 @@ bool onMainWindowCreate(MainWindow& window) {
     installUiHooks();
     installEffectHooks();
     if (!engine::initAudioEngine()) return false;
-    const bool databaseOpen = openDatabase();
+    // A database that does not exist yet holds no remembered position, so the first item
+    // cannot depend on it: creating it (which waits for the disk) comes after the sound has
+    // started. One that exists is opened first, for the item's remembered position.
+    const bool databaseExisted = pathExists(paths::databaseFile());
+    const bool databaseOpen = !databaseExisted || openDatabase();
     storage::loadEffectSettings();
     effects::applyEffectSettings();
     effects::loadConvolutionSetting();
@@ -143,6 +148,7 @@ bool onMainWindowCreate(MainWindow& window) {
         const int start = prepareQueueStart(q.items);
         engine::playItem(start, true);
     }
+    if (!databaseExisted && !openDatabase()) QTimer::singleShot(0, &window, reportDatabaseUnavailable);
     refreshStatusBar();
     return true;
 }
