@@ -94,6 +94,8 @@ constexpr TextRow kRows[] = {
     {"&Add...", nullptr, "A&jouter..."},
     {"&Edit...", nullptr, "&Modifier..."},
     {"&Remove", nullptr, "&Supprimer"},
+    {"This combination is already assigned to another global hotkey.", nullptr,
+     "Cette combinaison est déjà attribuée à un autre raccourci global."},
     // Effects tab
     {"Stream effects ([ ] to cycle, Up/Down to adjust):", nullptr,
      "Effets du flux ([ ] pour passer de l'un à l'autre, Haut/Bas pour régler) :"},

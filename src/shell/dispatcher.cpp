@@ -24,6 +24,7 @@
 #include "shell/command_ids.h"
 #include "shell/dialogs.h"
 #include "shell/main_window.h"
+#include "shell/options_ports.h"
 #include "shell/presets_menu.h"
 #include "shell/qt_text.h"
 #include "shell/queue_commands.h"
@@ -151,6 +152,7 @@ void dispatchCommand(int id, std::intptr_t lParam) {
     case kCmdPaste: pasteCommand(); return;
     case kCmdPlaylist: playlistManagerCommand(); return;
     case kCmdOpenUrl: openUrlCommand(); return;
+    case kCmdOptions: optionsCommand(); return;
     case kCmdRadio: radio::openRadioDialog(w, radioHooks()); return;
     case kCmdAddFavorite: radio::addCurrentStreamToFavorites(w, radioHooks()); return;
     case kCmdHideToTray: w->hideToTray(); return;

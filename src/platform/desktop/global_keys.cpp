@@ -65,6 +65,12 @@ void unregisterHotkeys() {
     d.mpris.stop();
 }
 
+void registerHotkey(const HotkeyBinding& binding) { grabOne(binding.id, binding.modifiers, binding.virtualKey); }
+
+void unregisterHotkey(int id) {
+    if (DesktopKeys& d = desktop(); d.grabber) d.grabber->ungrab(id);
+}
+
 bool hotkeyGrabbed(int id) {
     const DesktopKeys& d = desktop();
     return d.grabber && d.grabber->holds(id);

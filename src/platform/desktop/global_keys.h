@@ -25,6 +25,11 @@ void setMediaPlayerSource(std::function<MediaPlayerState()> source);
 void registerHotkeys();
 // Releases every grab and the media player name.
 void unregisterHotkeys();
+// One binding grabbed under its id, or released, leaving every other grab and the media
+// controls as they are (adding, editing and removing a binding). A combination that cannot be
+// had is skipped silently, as at start.
+void registerHotkey(const HotkeyBinding& binding);
+void unregisterHotkey(int id);
 // Whether `id` (a media key or a binding) is grabbed now.
 bool hotkeyGrabbed(int id);
 

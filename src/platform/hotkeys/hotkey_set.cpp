@@ -143,7 +143,7 @@ void loadHotkeys(const storage::IniFile& file, HotkeySet& set) {
     for (const auto& [index, value] : stored) {
         const auto parsed = parseHotkeyValue(value);
         if (!parsed) continue;
-        set.bindings.push_back({set.nextId++, parsed->modifiers, parsed->virtualKey, parsed->action});
+        addBinding(set, parsed->modifiers, parsed->virtualKey, parsed->action);
     }
 }
 
@@ -162,6 +162,11 @@ void writeHotkeys(const HotkeySet& set, storage::IniFile& file) {
 
 bool saveHotkeys() {
     return storage::editSettingsFile([](storage::IniFile& file) { writeHotkeys(hotkeySet(), file); });
+}
+
+const HotkeyBinding& addBinding(HotkeySet& set, std::uint32_t modifiers, std::uint32_t virtualKey, int action) {
+    set.bindings.push_back({set.nextId++, modifiers, virtualKey, action});
+    return set.bindings.back();
 }
 
 const HotkeyBinding* findBinding(const HotkeySet& set, int id) {

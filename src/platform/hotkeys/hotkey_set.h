@@ -87,6 +87,9 @@ void writeHotkeys(const HotkeySet& set, storage::IniFile& file);
 // After a change: the same into the settings file. False when it could not be written.
 bool saveHotkeys();
 
+// Appends a binding with the set's next id and returns it.
+const HotkeyBinding& addBinding(HotkeySet& set, std::uint32_t modifiers, std::uint32_t virtualKey, int action);
+
 // The first binding with `id`, or nullptr.
 const HotkeyBinding* findBinding(const HotkeySet& set, int id);
 
