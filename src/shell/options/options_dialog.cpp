@@ -16,6 +16,7 @@
 #include "shell/options/options_ports.h"
 #include "storage/settings.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -29,6 +30,7 @@
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace options {
@@ -55,6 +57,8 @@ constexpr int kIdIrChoose = 922;
 constexpr int kIdResetOrder = 578;
 constexpr int kIdSoundFont = 620;
 constexpr int kIdSoundFontBrowse = 621;
+constexpr int kIdApiKey = 762;
+constexpr int kYouTubeTab = 8;
 
 // Which form value each check box, drop-down list and text field shows.
 using FlagOf = bool& (*)(OptionsForm&);
@@ -235,10 +239,13 @@ OptionsDialog::OptionsDialog(QWidget* owner, OptionsPorts& ports) : QDialog(owne
 
     // Ctrl+Tab and Ctrl+Shift+Tab change the tab from any control; the keyboard then stays
     // on the tab bar, where the screen reader reads the new tab's name.
+    // The bar takes the keyboard first, so the page leaving does not move it elsewhere.
     auto step = [this](int by) {
-        tabs_->setCurrentIndex((tabs_->currentIndex() + by + tabs_->count()) % tabs_->count());
         tabs_->tabBar()->setFocus(Qt::TabFocusReason);
+        tabs_->setCurrentIndex((tabs_->currentIndex() + by + tabs_->count()) % tabs_->count());
     };
+    // The bar's scroll arrows are for the mouse: Tab goes from the tabs to the page.
+    for (QWidget* arrow : tabs_->tabBar()->findChildren<QWidget*>()) arrow->setFocusPolicy(Qt::NoFocus);
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, [step] { step(+1); });
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
@@ -253,8 +260,16 @@ OptionsDialog::OptionsDialog(QWidget* owner, OptionsPorts& ports) : QDialog(owne
         if (music.isEmpty()) music = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
         s.recording.path = u8(music);
     }
-    opened_ = formFromSettings(s, ports_.outputDevices(), ports_.currentDevice(), storage::youTubeApiKey());
+    // The YouTube key may have to be asked of the keyring, which can take a while: that is
+    // done when its tab is first shown (until then the field holds the key already known).
+    opened_ = formFromSettings(s, ports_.outputDevices(), ports_.currentDevice(), s.youTube.apiKey);
     showForm(opened_);
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int tab) {
+        if (tab != kYouTubeTab || apiKeyAsked_) return;
+        apiKeyAsked_ = true;
+        QLineEdit* field = edits_.at(kIdApiKey);
+        if (field->text().isEmpty()) field->setText(qs(storage::youTubeApiKey()));
+    });
     fillHotkeys(-1);
 
     const QSize designed = dialogUnitsToPixels({kDialogWidthUnits, kDialogHeightUnits}, dialogBaseUnits(fontMetrics()));
@@ -264,6 +279,19 @@ OptionsDialog::OptionsDialog(QWidget* owner, OptionsPorts& ports) : QDialog(owne
 }
 
 OptionsDialog::~OptionsDialog() = default;
+
+void OptionsDialog::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    // A screen reader is told the selected tab when the bar has the keyboard at opening, as
+    // it is after every change of tab (Qt names only the bar itself then).
+    QTimer::singleShot(0, this, [this] {
+        QTabBar* bar = tabs_->tabBar();
+        if (!bar->hasFocus() || !QAccessible::isActive()) return;
+        QAccessibleEvent event(bar, QAccessible::Focus);
+        event.setChild(bar->currentIndex());
+        QAccessible::updateAccessibility(&event);
+    });
+}
 
 void OptionsDialog::add(int id, int tab, QWidget* widget) {
     widget->setProperty("controlId", id);

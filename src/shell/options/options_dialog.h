@@ -65,6 +65,9 @@ public:
 
     void accept() override;
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     class Page;
     void buildPlayback(Page& page);
@@ -105,6 +108,7 @@ private:
     std::map<int, QLineEdit*> edits_;
     QComboBox* device_ = nullptr;
     QListWidget* hotkeyList_ = nullptr;
+    bool apiKeyAsked_ = false;
 };
 
 // The dialog with its controls filled and translated, not shown.
