@@ -1,5 +1,6 @@
 #include "shell/options_ports.h"
 
+#include "audio/audio.h"
 #include "dialogkit/boxes.h"
 #include "dialogkit/qt_translation.h"
 #include "dialogkit/text.h"
@@ -9,15 +10,14 @@
 #include "engine/playback_engine.h"
 #include "engine/transport.h"
 #include "platform/desktop/global_keys.h"
+#include "platform/file_types.h"
 #include "platform/localization.h"
-#include "platform/logger.h"
 #include "shell/app_wiring.h"
 #include "shell/main_window.h"
 #include "shell/options/options_dialog.h"
 #include "shell/status_refresh.h"
 #include "storage/database.h"
 #include "storage/settings.h"
-#include "audio/audio.h"
 
 #include <QApplication>
 
@@ -46,8 +46,8 @@ public:
     void setVolume(float volume) override { engine::setVolume(volume); }
     void setLegacyVolume(bool on) override { effects::setLegacyVolume(on); }
 
-    void registerFileTypes() override { logger::log("OPTIONS", "File-type registration is not available yet"); }
-    void unregisterFileTypes() override { logger::log("OPTIONS", "File-type registration is not available yet"); }
+    void registerFileTypes() override { filetypes::applyFileTypeSetting(true); }
+    void unregisterFileTypes() override { filetypes::applyFileTypeSetting(false); }
 
     void setReverbAlgorithm(int algorithm) override { effects::setReverbAlgorithm(algorithm); }
     void setDspEffectEnabled(int group, bool on) override { effects::setEffectEnabled(group, on); }
