@@ -1,5 +1,7 @@
 #include "audio/disposal_thread.h"
 
+#include "audio/thread_end.h"
+
 namespace audio::detail {
 
 void DisposalThread::start() {
@@ -16,10 +18,7 @@ void DisposalThread::stop() {
         running_ = false;
     }
     wake_.notify_all();
-    // exit() called on this very thread (by a library inside a destructor) runs the layer's
-    // exit handler here: the thread cannot wait for itself.
-    if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
-    else thread_.join();
+    endThread(thread_);
 }
 
 void DisposalThread::post(std::function<void()> destroy) {

@@ -1,6 +1,7 @@
 #include "audio/sync_dispatcher.h"
 
 #include "audio/layer.h"
+#include "audio/thread_end.h"
 
 #include <algorithm>
 
@@ -78,8 +79,7 @@ void SyncDispatcher::stop() {
         queue_.clear();
     }
     wake_.notify_all();
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
-    else if (thread_.joinable()) thread_.detach();
+    endThread(thread_);
 }
 
 void SyncDispatcher::post(Handle sync, Handle channel, std::shared_ptr<SyncProc> proc,

@@ -3,6 +3,7 @@
 #include "audio/config.h"
 #include "audio/layer.h"
 #include "audio/mixer.h"
+#include "audio/thread_end.h"
 #include "platform/logger.h"
 
 #include <algorithm>
@@ -39,10 +40,7 @@ void UpdateThread::stop() {
         running_ = false;
     }
     wake_.notify_all();
-    // exit() called on this very thread (by a library inside a refill) runs the layer's exit
-    // handler here: the thread cannot wait for itself.
-    if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
-    else thread_.join();
+    endThread(thread_);
 }
 
 void UpdateThread::kick() {

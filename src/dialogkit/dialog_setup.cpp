@@ -2,9 +2,11 @@
 
 #include "dialogkit/text.h"
 
+#include <QBoxLayout>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 
 namespace dialogkit {
 
@@ -33,6 +35,18 @@ QPushButton* button(const char* key, QWidget* parent) {
     auto* b = new QPushButton(qtr(key), parent);
     b->setAutoDefault(true);
     return b;
+}
+
+QPushButton* tabsWithClose(QDialog& dialog, QTabWidget* tabs) {
+    auto* close = button("Close", &dialog);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(close);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(tabs, 1);
+    layout->addLayout(bottom);
+    QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
+    return close;
 }
 
 }  // namespace dialogkit

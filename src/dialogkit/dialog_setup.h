@@ -15,6 +15,7 @@ class QDialog;
 class QString;
 class QLabel;
 class QPushButton;
+class QTabWidget;
 class QWidget;
 
 namespace dialogkit {
@@ -29,5 +30,9 @@ QLabel* buddyLabel(const char* key, QWidget* control, QWidget* parent);
 
 // A push button with the translation of `key`.
 QPushButton* button(const char* key, QWidget* parent);
+
+// The layout of a dialog made of tab pages: `tabs` above a "Close" button at the right, which
+// rejects the dialog (as Escape does). Returns the button.
+QPushButton* tabsWithClose(QDialog& dialog, QTabWidget* tabs);
 
 }  // namespace dialogkit

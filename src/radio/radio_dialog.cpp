@@ -142,13 +142,7 @@ RadioDialog::RadioDialog(QWidget* owner, RadioHooks hooks) : QDialog(owner), hoo
     setTabOrder(country_, resultsList_);
     setTabOrder(resultsList_, addToFavorites);
 
-    auto* close = dialogkit::button("Close", this);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(close);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(tabs_, 1);
-    layout->addLayout(bottom);
+    dialogkit::tabsWithClose(*this, tabs_);
 
     auto* favoriteKeys = new dialogkit::ListKeys(favoritesList_);
     favoriteKeys->onEnter([this] { return playFavorite(); });
@@ -169,7 +163,6 @@ RadioDialog::RadioDialog(QWidget* owner, RadioHooks hooks) : QDialog(owner), hoo
     connect(searchButton_, &QPushButton::clicked, this, [this] { search(); });
     connect(query_, &QLineEdit::returnPressed, this, [this] { search(); });
     connect(addToFavorites, &QPushButton::clicked, this, [this] { addResultToFavorites(); });
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { applyVisibility(); });
     connect(source_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { applyVisibility(); });
     dialogkit::exposeComboValue(source_);

@@ -182,13 +182,7 @@ PodcastsDialog::PodcastsDialog(PodcastServices services, QWidget* parent)
     searchLayout->addLayout(searchButtons);
     tabs_->addTab(searchPage, qtr("Search"));
 
-    auto* close = dialogkit::button("Close", this);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(close);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(tabs_, 1);
-    layout->addLayout(bottom);
+    dialogkit::tabsWithClose(*this, tabs_);
 
     setTabOrder(subscriptionList_, episodeList_);
     setTabOrder(episodeList_, description_);
@@ -242,7 +236,6 @@ PodcastsDialog::PodcastsDialog(PodcastServices services, QWidget* parent)
     connect(subscribeButton, &QPushButton::clicked, this, [this] { subscribe(); });
     connect(importButton, &QPushButton::clicked, this, [this] { importOpml(); });
     connect(addUrlButton, &QPushButton::clicked, this, [this] { addUrl(); });
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
     fillSubscriptions();
     tabs_->setCurrentIndex(0);
