@@ -19,7 +19,7 @@ PACKAGES := \
   xvfb xauth dbus at-spi2-core python3 python3-pyatspi python3-gi gir1.2-atspi-2.0 xdotool x11-xkb-utils gnome-keyring \
   sox ffmpeg soundstretch rubberband-cli time sonic yt-dlp gpg gpgv \
   librsvg2-bin desktop-file-utils appstream dpkg-dev lintian \
-  xdg-utils shared-mime-info libglib2.0-bin
+  xdg-utils shared-mime-info libglib2.0-bin libarchive-dev
 
 .PHONY: all deps configure build run test bench install deb dist clean
 

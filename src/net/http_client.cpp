@@ -159,7 +159,9 @@ Response perform(const Request& request, std::string* memory, std::FILE* file) {
     curl_easy_setopt(c, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    const bool secureOnly = request.httpsRedirectsOnly && startsWithNoCase(url, "https://");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, secureOnly ? "https" : "http,https");
+    if (request.tls12) curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, request.maxRedirects > 0 ? 1L : 0L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects));
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
@@ -168,7 +170,8 @@ Response perform(const Request& request, std::string* memory, std::FILE* file) {
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, request.stallBytesPerSecond));
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stallSeconds));
     }
-    if (request.maxBytes > 0)
+    // (A capped body that is kept must arrive first: the announced size does not refuse it.)
+    if (request.maxBytes > 0 && !request.keepCappedBody)
         curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
     if (!request.userName.empty() || !request.password.empty()) {
         curl_easy_setopt(c, CURLOPT_USERNAME, request.userName.c_str());
@@ -236,7 +239,18 @@ const char* outcomeName(Outcome outcome) {
 Response fetch(const Request& request) {
     std::string body;
     Response response = perform(request, &body, nullptr);
-    if (response.outcome == Outcome::kOk || response.outcome == Outcome::kHttpStatus) response.body = std::move(body);
+    if (response.outcome == Outcome::kOk || response.outcome == Outcome::kHttpStatus ||
+        (response.outcome == Outcome::kTooLarge && request.keepCappedBody))
+        response.body = std::move(body);
+    return response;
+}
+
+Response download(const Request& request, std::FILE* file) {
+    Response response = perform(request, nullptr, file);
+    if (std::fflush(file) != 0 && response.ok()) {
+        response.outcome = Outcome::kFailed;
+        response.error = "cannot write the downloaded data";
+    }
     return response;
 }
 

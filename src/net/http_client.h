@@ -10,6 +10,7 @@
 #include "net/query.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -37,6 +38,12 @@ struct Request {
     int stallSeconds = 0;              // > 0: give up when under stallBytesPerSecond for this long
     long stallBytesPerSecond = 1;      // the speed below which a transfer counts as stalled
     int maxRedirects = 10;
+    // A request to an https address follows redirects to https addresses only.
+    bool httpsRedirectsOnly = false;
+    // TLS 1.2 at least.
+    bool tls12 = false;
+    // kTooLarge keeps the part of the body that fit under maxBytes (fetch only).
+    bool keepCappedBody = false;
     // Content-type prefixes ("audio/") that end the transfer as soon as the answer shows one.
     std::vector<std::string> refusedTypes;
     std::vector<std::string> allowedTypes;  // prefixes excepted from refusedTypes ("audio/x-scpls")
@@ -76,6 +83,10 @@ Response fetch(const Request& request);
 // Makes the request and writes the body to `path` (created or truncated); the Response's body
 // stays empty. What arrived before a failure stays in the file.
 Response download(const Request& request, const std::string& path);
+
+// The same, into a file the caller opened for writing (and closes); what arrived before a
+// failure stays in it.
+Response download(const Request& request, std::FILE* file);
 
 // One line for the log: "GET <url without its query>: <outcome> (status): <error>".
 std::string describe(const Request& request, const Response& response);

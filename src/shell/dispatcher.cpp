@@ -30,6 +30,7 @@
 #include "shell/queue_commands.h"
 #include "shell/track_facts.h"
 #include "storage/settings.h"
+#include "update/ui/update_commands.h"
 #include "youtube/tool_update.h"
 #include "youtube/ui/youtube_commands.h"
 #include "youtube/ui/youtube_dialog.h"
@@ -162,6 +163,7 @@ void dispatchCommand(int id, std::intptr_t lParam) {
     case kCmdYouTube: youtube::openYouTubeDialog(w); return;
     case kCmdTestYouTube: youtube::testYouTubeCommand(w); return;
     case kCmdClearYouTubeCache: youtube::clearYouTubeCacheCommand(w); return;
+    case kCmdCheckUpdates: update::checkForUpdatesCommand(); return;
     case kCmdReadme:
         openDocument("readme.txt", "Could not open readme.txt. Make sure the docs folder is present alongside Vireon.exe.",
                      "Readme");
@@ -229,6 +231,12 @@ void handleMessage(const ui::WindowMessage& m) {
     case ui::kMsgCurrentItemChanged: currentItemChanged(); break;
     case ui::kMsgDownloadDoneReload: engine::onDownloadDone(); break;
     case ui::kMsgStreamEnded: engine::onStreamEnded(); break;
+    case ui::kMsgUpdateCheckResult:
+        if (const auto* result = m.payloadAs<update::UpdateCheckResult>()) update::handleUpdateCheckResult(mainWindow(), *result);
+        break;
+    case ui::kMsgUpdateDownloaded:
+        if (const auto* report = m.payloadAs<update::DownloadReport>()) update::onDownloadFinished(*report);
+        break;
     case ui::kMsgToolUpdated:
         if (const auto* tag = m.payloadAs<std::string>()) youtube::onToolUpdated(*tag);
         break;

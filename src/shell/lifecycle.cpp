@@ -36,6 +36,7 @@
 #include "shell/status_refresh.h"
 #include "storage/ini_file.h"
 #include "storage/settings.h"
+#include "update/ui/update_commands.h"
 #include "youtube/cache.h"
 #include "youtube/tool_path.h"
 #include "youtube/tool_update.h"
@@ -326,6 +327,7 @@ std::unique_ptr<MainWindow> startMainWindow(const std::vector<std::string>& args
         return nullptr;
     }
     window->show();
+    if (storage::settings().playback.checkForUpdates) update::startAutomaticUpdateCheck();
     youtube::startToolUpdate();
     if (playlist::queue().empty()) restorePlaybackState();
     return window;

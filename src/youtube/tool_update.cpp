@@ -2,8 +2,10 @@
 
 #include "net/http_client.h"
 #include "net/service_urls.h"
+#include "platform/checksums/checksums.h"
 #include "platform/logger.h"
 #include "platform/paths.h"
+#include "platform/private_file.h"
 #include "platform/text_clean.h"
 #include "platform/ui_bridge.h"
 #include "storage/ini_file.h"
@@ -16,7 +18,6 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -57,8 +58,7 @@ bool allowedUrl(const std::string& url) {
 
 // A new, empty file only this user can read and write.
 bool createPrivate(const std::string& path) {
-    ::unlink(path.c_str());
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = files::createPrivate(path);
     if (fd < 0) return false;
     ::close(fd);
     return true;
@@ -108,27 +108,6 @@ bool downloadAsset(const std::string& url, const std::string& path, const net::C
         return false;
     }
     return true;
-}
-
-// The SHA-256 that `sums` gives for `name` ("<hex>  name" or "<hex> *name"), or empty.
-std::string sumFor(const std::string& sums, const std::string& name) {
-    std::istringstream lines(sums);
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() < 66 || line[64] != ' ') continue;
-        std::string file = line.substr(65);
-        if (!file.empty() && (file[0] == '*' || file[0] == ' ')) file.erase(0, 1);
-        if (file == name) return QByteArray::fromStdString(line.substr(0, 64)).toLower().toStdString();
-    }
-    return {};
-}
-
-std::string sha256Of(const std::string& path) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    std::ifstream in(path, std::ios::binary);
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) hash.addData(QByteArrayView(buffer, in.gcount()));
-    return hash.result().toHex().toStdString();
 }
 
 struct Scratch {
@@ -224,9 +203,9 @@ UpdateOutcome updateTool(const UpdateConfig& config, const net::CancelToken& can
         "gpgv", {"--homedir", scratch.home, "--keyring", scratch.keyring, scratch.signature, scratch.sums}, {std::chrono::seconds(60)}, cancel);
     if (check.status != RunStatus::kFinished || check.exitCode != 0)
         return reject(out, "the signature of SHA2-256SUMS was not accepted: " + check.errors.substr(0, 300));
-    const std::string expected = sumFor(readAll(scratch.sums), kToolAsset);
+    const std::string expected = checksums::sumFor(readAll(scratch.sums), kToolAsset);
     if (expected.empty()) return reject(out, "SHA2-256SUMS has no line for yt-dlp");
-    if (sha256Of(scratch.tool) != expected) return reject(out, "the SHA-256 of yt-dlp does not match SHA2-256SUMS");
+    if (checksums::sha256OfFile(scratch.tool) != expected) return reject(out, "the SHA-256 of yt-dlp does not match SHA2-256SUMS");
 
     if (::chmod(scratch.tool.c_str(), 0755) != 0) return reject(out, "cannot make yt-dlp executable");
     fs::rename(scratch.tool, config.target, ec);
