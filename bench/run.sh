@@ -165,3 +165,7 @@ echo
 echo "== global keys: a hotkey pressed while another program has the focus, to the speech log"
 "$HERE/../tests/e2e/run_a11y.sh" /usr/bin/python3 "$HERE/app/global_key_latency.py" "$BUILD" \
     || echo "(not measured: no X server could be started here)"
+
+echo
+echo "== layout audit: Help > Audit dialog layout to its box (target: under 500 ms)"
+"$BUILD/bench/shell/bench_audit" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true

@@ -23,6 +23,7 @@
 #include "shell/busy_wait.h"
 #include "shell/command_ids.h"
 #include "shell/dialogs.h"
+#include "shell/layout_audit.h"
 #include "shell/main_window.h"
 #include "shell/options_ports.h"
 #include "shell/presets_menu.h"
@@ -164,6 +165,7 @@ void dispatchCommand(int id, std::intptr_t lParam) {
     case kCmdTestYouTube: youtube::testYouTubeCommand(w); return;
     case kCmdClearYouTubeCache: youtube::clearYouTubeCacheCommand(w); return;
     case kCmdCheckUpdates: update::checkForUpdatesCommand(); return;
+    case kCmdAuditLayout: runLayoutAudit(); return;
     case kCmdReadme:
         openDocument("readme.txt", "Could not open readme.txt. Make sure the docs folder is present alongside Vireon.exe.",
                      "Readme");
