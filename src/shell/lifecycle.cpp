@@ -330,6 +330,7 @@ std::unique_ptr<MainWindow> startMainWindow(const std::vector<std::string>& args
     if (storage::settings().playback.checkForUpdates) update::startAutomaticUpdateCheck();
     youtube::startToolUpdate();
     if (playlist::queue().empty()) restorePlaybackState();
+    storage::IniFile::forgetLastLoad();
     return window;
 }
 

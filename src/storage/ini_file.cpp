@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -114,6 +115,7 @@ std::string formatFixed(double value, int decimals) {
 
 IniFile IniFile::parse(std::string_view text) {
     IniFile f;
+    std::vector<Section>& sections = f.mutableSections();
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     if (text.find("\r\n") != std::string_view::npos) f.eol_ = "\r\n";
     while (!text.empty()) {
@@ -122,14 +124,25 @@ IniFile IniFile::parse(std::string_view text) {
         text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
         if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         if (auto name = headerName(raw)) {
-            f.sections_.push_back(Section{std::string(raw), *name, {}});
+            sections.push_back(Section{std::string(raw), *name, {}});
             continue;
         }
-        Section& cur = f.sections_.back();
-        cur.lines.push_back(Line{std::string(raw), f.sections_.size() > 1 ? keyOf(raw) : std::string()});
+        Section& cur = sections.back();
+        cur.lines.push_back(Line{std::string(raw), sections.size() > 1 ? keyOf(raw) : std::string()});
     }
     return f;
 }
+
+namespace {
+
+// The last text load() parsed and its document.
+struct LastLoad {
+    std::mutex lock;
+    std::string text;
+    IniFile document;
+} lastLoad;
+
+}  // namespace
 
 IniFile IniFile::load(const std::string& path, LoadStatus* status, std::string* reason) {
     std::string data;
@@ -152,12 +165,28 @@ IniFile IniFile::load(const std::string& path, LoadStatus* status, std::string* 
         logger::log("SETTINGS", "Not reading " + path + ": " + files::describe(read));
     if (status) *status = result;
     if (reason) *reason = std::move(why);
-    return parse(result == LoadStatus::Ok ? std::string_view(data) : std::string_view());
+    if (result != LoadStatus::Ok) return parse(std::string_view());
+    // The settings file is read several times while the program starts (the instance check,
+    // the settings, the effects, the hotkeys, the saved queue); with a saved queue of tens of
+    // thousands of entries each parse costs tens of milliseconds before the first sound. The
+    // last text parsed is kept with its document: the same bytes again are a shared copy.
+    std::lock_guard<std::mutex> g(lastLoad.lock);
+    if (data != lastLoad.text) {
+        lastLoad.document = parse(data);
+        lastLoad.text = std::move(data);
+    }
+    return lastLoad.document;
+}
+
+void IniFile::forgetLastLoad() {
+    std::lock_guard<std::mutex> g(lastLoad.lock);
+    lastLoad.text = std::string();
+    lastLoad.document = IniFile();
 }
 
 std::string IniFile::serialize() const {
     std::string out;
-    for (const Section& s : sections_) {
+    for (const Section& s : sections()) {
         if (!s.header.empty()) out += s.header + eol_;
         for (const Line& l : s.lines) out += l.text + eol_;
     }
@@ -190,14 +219,23 @@ int IniFile::removeStaleTemporaries(const std::string& path) {
     return removed;
 }
 
+std::vector<IniFile::Section>& IniFile::mutableSections() {
+    if (sections_.use_count() > 1) sections_ = std::make_shared<std::vector<Section>>(*sections_);
+    return *sections_;
+}
+
 IniFile::Section* IniFile::findSection(std::string_view name) {
-    for (std::size_t i = 1; i < sections_.size(); ++i)
-        if (equalsNoCase(sections_[i].name, name)) return &sections_[i];
+    std::vector<Section>& all = mutableSections();
+    for (std::size_t i = 1; i < all.size(); ++i)
+        if (equalsNoCase(all[i].name, name)) return &all[i];
     return nullptr;
 }
 
 const IniFile::Section* IniFile::findSection(std::string_view name) const {
-    return const_cast<IniFile*>(this)->findSection(name);
+    const std::vector<Section>& all = sections();
+    for (std::size_t i = 1; i < all.size(); ++i)
+        if (equalsNoCase(all[i].name, name)) return &all[i];
+    return nullptr;
 }
 
 IniFile::Line* IniFile::findLine(Section& s, std::string_view key) {
@@ -296,8 +334,9 @@ IniFile::Line IniFile::keyLine(std::string_view key, std::string_view value) {
 
 IniFile::Section& IniFile::findOrAddSection(std::string_view name) {
     if (Section* s = findSection(name)) return *s;
-    sections_.push_back(Section{"[" + std::string(name) + "]", std::string(name), {}});
-    return sections_.back();
+    std::vector<Section>& all = mutableSections();
+    all.push_back(Section{"[" + std::string(name) + "]", std::string(name), {}});
+    return all.back();
 }
 
 void IniFile::set(std::string_view section, std::string_view key, std::string_view value) {
@@ -349,9 +388,10 @@ void IniFile::replaceKeys(std::string_view section,
 }
 
 void IniFile::removeSection(std::string_view section) {
-    for (std::size_t i = 1; i < sections_.size(); ++i) {
-        if (equalsNoCase(sections_[i].name, section)) {
-            sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(i));
+    std::vector<Section>& all = mutableSections();
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        if (equalsNoCase(all[i].name, section)) {
+            all.erase(all.begin() + static_cast<std::ptrdiff_t>(i));
             return;
         }
     }

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,9 @@ public:
     // short English explanation for the log when the file exists but cannot be used.
     static IniFile load(const std::string& path, LoadStatus* status = nullptr, std::string* reason = nullptr);
     static IniFile parse(std::string_view text);
+    // load() keeps the last text it parsed, so that reading the same file again costs a shared
+    // copy; this lets that go (once the reads of start-up are done).
+    static void forgetLastLoad();
 
     std::string serialize() const;
     // Atomic whole-file write (see above). Returns false when anything failed, with a short
@@ -121,7 +125,13 @@ private:
     static Line keyLine(std::string_view key, std::string_view value);
     Section& findOrAddSection(std::string_view name);
 
-    std::vector<Section> sections_ = std::vector<Section>(1);  // [0]: lines before any section
+    // Copies share the sections until one of them changes: a document of tens of thousands of
+    // lines is read at start by several readers, each with its copy.
+    const std::vector<Section>& sections() const { return *sections_; }
+    std::vector<Section>& mutableSections();
+
+    // [0]: lines before any section
+    std::shared_ptr<std::vector<Section>> sections_ = std::make_shared<std::vector<Section>>(1);
     std::string eol_ = "\n";
 };
 

@@ -187,6 +187,46 @@ TEST(IniFile, RemoveAndClear) {
     EXPECT_EQ(f.serialize(), "[A]\n;c\n");
 }
 
+// Copies share their lines until one changes: every kind of change to a copy (or to the
+// original) leaves the other as it was, also for documents loaded from the same file.
+TEST(IniFile, CopiesAreIndependent) {
+    TempDir dir;
+    const std::string path = dir.write("a.ini", "[A]\nk=1\n[B]\nx=1\n");
+    const struct {
+        const char* name;
+        void (*change)(IniFile&);
+    } changes[] = {
+        {"set", [](IniFile& f) { f.set("A", "k", "2"); }},
+        {"new section", [](IniFile& f) { f.set("C", "y", "1"); }},
+        {"remove key", [](IniFile& f) { f.removeKey("A", "k"); }},
+        {"clear section", [](IniFile& f) { f.clearSection("A"); }},
+        {"remove section", [](IniFile& f) { f.removeSection("B"); }},
+        {"replace keys", [](IniFile& f) { f.replaceKeys("A", {{"z", "9"}}); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        const IniFile original = IniFile::load(path);
+        IniFile copy = original;
+        c.change(copy);
+        EXPECT_NE(copy.serialize(), original.serialize());
+        EXPECT_EQ(original.serialize(), "[A]\nk=1\n[B]\nx=1\n");
+        EXPECT_EQ(IniFile::load(path).serialize(), "[A]\nk=1\n[B]\nx=1\n");
+        IniFile first = IniFile::load(path);
+        const IniFile second = first;
+        c.change(first);
+        EXPECT_EQ(second.serialize(), "[A]\nk=1\n[B]\nx=1\n");
+    }
+}
+
+// A file changed between two loads is read anew, even at the same size.
+TEST(IniFile, LoadSeesAChangedFile) {
+    TempDir dir;
+    const std::string path = dir.write("a.ini", "[A]\nk=1\n");
+    EXPECT_EQ(IniFile::load(path).getInt("A", "k", 0), 1);
+    dir.write("a.ini", "[A]\nk=2\n");
+    EXPECT_EQ(IniFile::load(path).getInt("A", "k", 0), 2);
+}
+
 // The one-pass forms used for the queue (thousands of keys) give what the key-by-key calls give.
 TEST(IniFile, WholeSectionFormsMatchKeyByKeyCalls) {
     const std::vector<std::pair<std::string, std::string>> tracks = {
