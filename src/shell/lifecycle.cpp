@@ -125,8 +125,9 @@ bool onMainWindowCreate(MainWindow& window) {
     installEffectHooks();
     if (!engine::initAudioEngine()) return false;
     // A database that does not exist yet holds no remembered position, so the first item
-    // cannot depend on it: creating it (which waits for the disk) comes after the sound has
-    // started. One that exists is opened first, for the item's remembered position.
+    // cannot depend on it: creating it (which waits for the disk) comes once the event loop
+    // runs, after the sound has started and after the announcements queued by then. One that
+    // exists is opened first, for the item's remembered position.
     const bool databaseExisted = pathExists(paths::databaseFile());
     const bool databaseOpen = !databaseExisted || openDatabase();
     storage::loadEffectSettings();
@@ -149,7 +150,10 @@ bool onMainWindowCreate(MainWindow& window) {
         const int start = prepareQueueStart(q.items);
         engine::playItem(start, true);
     }
-    if (!databaseExisted && !openDatabase()) QTimer::singleShot(0, &window, reportDatabaseUnavailable);
+    if (!databaseExisted)
+        QTimer::singleShot(0, &window, [] {
+            if (!openDatabase()) reportDatabaseUnavailable();
+        });
     refreshStatusBar();
     return true;
 }
