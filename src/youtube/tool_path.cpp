@@ -19,26 +19,9 @@ namespace fs = std::filesystem;
 std::mutex pathLock;
 std::string current;
 
-std::string environmentPath() {
-    const char* p = std::getenv("PATH");
-    return p ? p : "";
-}
-
 bool isExecutableFile(const std::string& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
-}
-
-// `name` in the folders of `searchPath`, or empty.
-std::string onSearchPath(const std::string& name, const std::string& searchPath) {
-    std::stringstream folders(searchPath);
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        if (folder.empty()) continue;
-        const std::string candidate = folder + "/" + name;
-        if (isExecutableFile(candidate)) return candidate;
-    }
-    return {};
 }
 
 // The interpreter a script names on its "#!" line ("/usr/bin/env python3" names python3 on
@@ -56,7 +39,7 @@ std::string interpreterOf(const std::string& path, const std::string& searchPath
     words >> program >> argument;
     std::string found = program;
     if (fs::path(program).filename() == "env" && !argument.empty()) {
-        found = onSearchPath(argument, searchPath);
+        found = findOnSearchPath(argument, searchPath);
         program = argument;
     }
     missing = found.empty() || !isExecutableFile(found);
@@ -65,12 +48,28 @@ std::string interpreterOf(const std::string& path, const std::string& searchPath
 
 }  // namespace
 
+std::string environmentSearchPath() {
+    const char* p = std::getenv("PATH");
+    return p ? p : "";
+}
+
+std::string findOnSearchPath(const std::string& name, const std::string& searchPath) {
+    std::stringstream folders(searchPath);
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        if (folder.empty()) continue;
+        const std::string candidate = folder + "/" + name;
+        if (isExecutableFile(candidate)) return candidate;
+    }
+    return {};
+}
+
 std::string updatedToolPath() { return paths::cacheDir() + "/yt-dlp"; }
 
 std::vector<std::string> toolCandidates(const std::string& searchPath) {
     const std::string exe = paths::executableDir();
     std::vector<std::string> out {updatedToolPath(), exe + "/lib/yt-dlp", exe + "/yt-dlp"};
-    const std::string onPath = onSearchPath("yt-dlp", searchPath);
+    const std::string onPath = findOnSearchPath("yt-dlp", searchPath);
     if (!onPath.empty()) out.push_back(onPath);
     return out;
 }
@@ -82,7 +81,7 @@ std::string findTool(const std::string& searchPath) {
 }
 
 void resolveToolPath() {
-    setToolPath(findTool(environmentPath()));
+    setToolPath(findTool(environmentSearchPath()));
 }
 
 std::string toolPath() {
@@ -108,7 +107,7 @@ ToolCheck checkTool(const std::string& path, const std::string& searchPath) {
     return {};
 }
 
-ToolCheck checkToolInUse() { return checkTool(toolPath(), environmentPath()); }
+ToolCheck checkToolInUse() { return checkTool(toolPath(), environmentSearchPath()); }
 
 bool isToolAvailable() { return checkToolInUse().problem == ToolProblem::kNone; }
 

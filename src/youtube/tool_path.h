@@ -14,6 +14,12 @@ std::vector<std::string> toolCandidates(const std::string& searchPath);
 // The first candidate that is a regular file and executable; empty when none is.
 std::string findTool(const std::string& searchPath);
 
+// The environment's PATH (empty when unset).
+std::string environmentSearchPath();
+// `name` in the first folder of `searchPath` (a PATH-style list) that holds it as an
+// executable regular file; empty when none does.
+std::string findOnSearchPath(const std::string& name, const std::string& searchPath);
+
 // Sets the path in use from findTool() over the environment's PATH (called once at start,
 // after the settings are read; the settings' YtdlpPath follows it).
 void resolveToolPath();

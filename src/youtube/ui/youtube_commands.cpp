@@ -14,7 +14,6 @@
 #include <dlfcn.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 namespace youtube {
@@ -32,16 +31,10 @@ bool videoLibraryAvailable() {
 
 // A JavaScript runtime on PATH, which current YouTube pages need yt-dlp to have.
 bool javaScriptRuntimeAvailable() {
-    const char* path = std::getenv("PATH");
-    const std::string searchPath = path ? path : "";
+    const std::string searchPath = environmentSearchPath();
     for (const char* name : {"deno", "node", "nodejs", "bun", "qjs"}) {
-        for (std::size_t start = 0; start <= searchPath.size();) {
-            std::size_t end = searchPath.find(':', start);
-            if (end == std::string::npos) end = searchPath.size();
-            const std::string folder = searchPath.substr(start, end - start);
-            if (!folder.empty() && checkTool(folder + "/" + name, searchPath).problem == ToolProblem::kNone) return true;
-            start = end + 1;
-        }
+        const std::string found = findOnSearchPath(name, searchPath);
+        if (!found.empty() && checkTool(found, searchPath).problem == ToolProblem::kNone) return true;
     }
     return false;
 }

@@ -25,6 +25,25 @@ TEST_F(YouTubeTest, TheUpdatedCopyWinsOverThePath) {
     EXPECT_EQ(youtube::findTool(dir.file("bin")), onPath);
 }
 
+TEST_F(YouTubeTest, APathSearchTakesTheFirstFolderWithAnExecutableOfThatName) {
+    const std::string first = executable(dir, "one/node", "#!/bin/sh\n");
+    const std::string second = executable(dir, "two/node", "#!/bin/sh\n");
+    dir.write("plain/node", "#!/bin/sh\n");  // not executable
+    executable(dir, "folder/node/x", "");      // a folder of that name
+    struct Case {
+        std::string searchPath;
+        std::string found;
+    };
+    const Case cases[] = {
+        {dir.file("one") + ":" + dir.file("two"), first},
+        {dir.file("two") + ":" + dir.file("one"), second},
+        {"::" + dir.file("plain") + ":" + dir.file("folder") + "::" + dir.file("two") + ":", second},
+        {dir.file("plain") + ":" + dir.file("missing"), ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(youtube::findOnSearchPath("node", c.searchPath), c.found) << c.searchPath;
+}
+
 TEST_F(YouTubeTest, TheToolCheckNamesWhatIsMissing) {
     const std::string env = executable(dir, "a/yt-dlp", "#!/usr/bin/env python3\n");
     const std::string direct = executable(dir, "b/yt-dlp", "#!/nonexistent/python3 -u\n");
