@@ -13,11 +13,12 @@
 namespace threads {
 namespace {
 
-constexpr Kind kExitOrder[] = {Kind::kWorker, Kind::kKeyring, Kind::kSpeech};
+constexpr Kind kExitOrder[] = {Kind::kWorker, Kind::kDownload, Kind::kKeyring, Kind::kSpeech};
 
 const char* kindName(Kind kind) {
     switch (kind) {
     case Kind::kWorker: return "worker";
+    case Kind::kDownload: return "download";
     case Kind::kKeyring: return "keyring call";
     case Kind::kSpeech: return "speech connection";
     }
@@ -87,6 +88,9 @@ void run(const std::function<void()>& body, Kind kind, const std::shared_ptr<End
 std::chrono::milliseconds exitWait(Kind kind) {
     switch (kind) {
     case Kind::kWorker: return std::chrono::milliseconds(1000);
+    // A cancelled transfer notices within a second (curl's progress callback), then removes
+    // its partial file.
+    case Kind::kDownload: return std::chrono::milliseconds(3000);
     case Kind::kKeyring: return std::chrono::milliseconds(500);
     // The speech backend has already waited for its connection when it was destroyed.
     case Kind::kSpeech: return std::chrono::milliseconds(200);

@@ -19,7 +19,7 @@
 namespace threads {
 
 // The kinds of owned threads, in the order exit stops them.
-enum class Kind { kWorker, kKeyring, kSpeech };
+enum class Kind { kWorker, kDownload, kKeyring, kSpeech };
 
 // Starts `body` on a new thread of kind `kind`. `stop` (may be empty) is called at exit on the
 // exiting thread to make the body return early; it must not block. Returns false, running

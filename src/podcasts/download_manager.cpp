@@ -3,18 +3,16 @@
 #include "net/http_client.h"
 #include "platform/localization.h"
 #include "platform/logger.h"
+#include "platform/owned_threads.h"
 #include "platform/speech_queue.h"
 #include "platform/ui_bridge.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace podcasts {
 namespace {
@@ -22,27 +20,18 @@ namespace {
 constexpr std::size_t kMaxRunning = 3;
 constexpr int kConnectTimeoutMs = 15000;
 constexpr int kIdleSeconds = 60;
-constexpr auto kExitWait = std::chrono::seconds(3);
 
 struct Job {
     int id = 0;
     DownloadJob what;
     net::CancelToken cancel;
-    std::mutex lock;
-    std::condition_variable doneSignal;
-    bool done = false;
-};
-
-struct Running {
-    std::shared_ptr<Job> job;
-    std::thread worker;
 };
 
 struct Manager {
     std::mutex lock;
     int nextId = 1;
     std::deque<std::shared_ptr<Job>> queue;
-    std::map<int, Running> active;
+    std::map<int, std::shared_ptr<Job>> active;
     int batchTotal = 0;
     int batchCompleted = 0;
     int batchFailed = 0;
@@ -62,8 +51,8 @@ bool fileExists(const std::string& path) {
 bool alreadyThere(const Manager& m, const DownloadJob& job) {
     for (const auto& q : m.queue)
         if (q->what.url == job.url) return true;
-    for (const auto& [id, r] : m.active)
-        if (r.job->what.url == job.url) return true;
+    for (const auto& [id, running] : m.active)
+        if (running->what.url == job.url) return true;
     return fileExists(job.path);
 }
 
@@ -93,14 +82,8 @@ bool transfer(const Job& job) {
     return false;
 }
 
-void work(std::shared_ptr<Job> job) {
-    const bool ok = transfer(*job);
-    ui::postToMainWindow(ui::kMsgPodcastDownloadDone, job->id, ok ? 1 : 0);
-    std::lock_guard<std::mutex> g(job->lock);
-    job->done = true;
-    job->doneSignal.notify_all();
-}
-
+// Each download runs on a thread of the thread owner, which cancels it at exit and waits for
+// it to remove its partial file.
 void startDownloads() {
     Manager& m = manager();
     std::vector<int> failedToStart;
@@ -109,13 +92,12 @@ void startDownloads() {
         while (m.active.size() < kMaxRunning && !m.queue.empty()) {
             std::shared_ptr<Job> job = m.queue.front();
             m.queue.pop_front();
-            Running r{job, {}};
-            try {
-                r.worker = std::thread(work, job);
-            } catch (const std::system_error&) {
-                failedToStart.push_back(job->id);
-            }
-            m.active.emplace(job->id, std::move(r));
+            m.active.emplace(job->id, job);
+            const bool started = threads::start(
+                threads::Kind::kDownload,
+                [job] { ui::postToMainWindow(ui::kMsgPodcastDownloadDone, job->id, transfer(*job) ? 1 : 0); },
+                [job] { job->cancel.cancel(); });
+            if (!started) failedToStart.push_back(job->id);
         }
     }
     for (int id : failedToStart) ui::postToMainWindow(ui::kMsgPodcastDownloadDone, id, 0);
@@ -161,8 +143,6 @@ void onDownloadFinished(int id, bool succeeded) {
         std::lock_guard<std::mutex> g(m.lock);
         auto it = m.active.find(id);
         if (it == m.active.end()) return;
-        // The worker has posted its last word; it ends right after.
-        if (it->second.worker.joinable()) it->second.worker.join();
         m.active.erase(it);
         if (succeeded) ++m.batchCompleted;
         else ++m.batchFailed;
@@ -183,28 +163,11 @@ void onDownloadFinished(int id, bool succeeded) {
 
 void cancelAllDownloads() {
     Manager& m = manager();
-    std::map<int, Running> active;
-    {
-        std::lock_guard<std::mutex> g(m.lock);
-        m.queue.clear();
-        for (auto& [id, r] : m.active) r.job->cancel.cancel();
-        active.swap(m.active);
-    }
-    for (auto& [id, r] : active) {
-        {
-            std::unique_lock<std::mutex> g(r.job->lock);
-            r.job->doneSignal.wait_for(g, kExitWait, [&] { return r.job->done; });
-        }
-        if (!r.worker.joinable()) continue;
-        bool done;
-        {
-            std::lock_guard<std::mutex> g(r.job->lock);
-            done = r.job->done;
-        }
-        // A worker still stuck in the network owns its job and ends on its own.
-        if (done) r.worker.join();
-        else r.worker.detach();
-    }
+    std::lock_guard<std::mutex> g(m.lock);
+    m.queue.clear();
+    for (auto& [id, job] : m.active) job->cancel.cancel();
+    // Their finished messages are ignored from here on.
+    m.active.clear();
 }
 
 int pendingDownloads() {

@@ -1,5 +1,5 @@
-// Episode downloads in the background: at most three at a time, each on a worker thread of
-// its own. A worker writes the body to "<path>.part" and renames it to the path only after a
+// Episode downloads in the background: at most three at a time, each on a download thread of
+// the thread owner (platform/owned_threads.h). A worker writes the body to "<path>.part" and renames it to the path only after a
 // whole 2xx transfer; anything else (an error page, a cut connection, a full disk,
 // cancellation) leaves no file. Workers report by posting the download-finished message
 // (id, 1 or 0) to the main window, which calls onDownloadFinished on the UI thread; the end of
@@ -20,8 +20,9 @@ void enqueueDownloads(const std::vector<DownloadJob>& jobs);
 // UI thread: a worker ended.
 void onDownloadFinished(int id, bool succeeded);
 
-// At exit: cancels every running download and empties the queue; waits at most 3 s for each
-// worker.
+// At exit: cancels every running download and empties the queue, without waiting. The thread
+// owner's exit then waits for the cancelled downloads (3 s at most), which remove their
+// partial files as they end.
 void cancelAllDownloads();
 
 // Downloads queued or running (for tests and the exit path).

@@ -40,7 +40,6 @@
 #include "youtube/cache.h"
 #include "youtube/tool_path.h"
 #include "youtube/tool_update.h"
-#include "youtube/workers.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -183,7 +182,8 @@ void runExitSequence(bool withDisplay) {
         for (int id : {kTimerStatus, kTimerScheduler, kTimerSchedulerEnd}) w->stopTimer(id);
         if (withDisplay) w->removeTrayIcon();
     }
-    // Unfinished episode downloads stop (their partial files go) before anything is saved.
+    // Unfinished episode downloads are cancelled and nothing queued starts; their threads end
+    // (removing their partial files) with the other owned threads below.
     podcasts::cancelAllDownloads();
     if (withDisplay) hotkeys::unregisterHotkeys();
     engine::PlaybackEngine& e = engine::engine();
@@ -191,8 +191,6 @@ void runExitSequence(bool withDisplay) {
     double position = engine::currentPosition();
     if (e.outputStream != 0 && q.validIndex(q.currentIndex)) engine::callHook(engine::hooks().saveResumePosition);
     else if (state.restoreIndex >= 0 && state.restoreIndex == q.currentIndex) position = state.restorePosition;
-    // The YouTube workers end before what they post to goes away.
-    youtube::joinWorkers();
     youtube::cleanLeftovers();
     storage::savePlaybackState(playlist::locations(q.items), q.currentIndex, position);
     if (!storage::saveSettings()) logger::log("APP", "The settings were not saved at exit");
@@ -201,7 +199,8 @@ void runExitSequence(bool withDisplay) {
     logger::stop();
     // The program's threads stop here, in this order: the audio layer's (update, URL readers,
     // encoder writers, output, syncs), the speech connection's, then the owned helpers (waits'
-    // workers, keyring calls, a speech connection still held by its server).
+    // and subsystems' workers, episode downloads, keyring calls, a speech connection still
+    // held by its server).
     engine::shutdownAudioEngine();
     speech::shutdownSpeech();
     threads::stopAll();

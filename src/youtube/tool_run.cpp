@@ -18,8 +18,6 @@ constexpr int kPollMs = 100;
 constexpr int kStartMs = 10000;
 constexpr std::size_t kMaxErrors = 64u << 10;
 
-std::atomic<bool> stoppingAll {false};
-
 void killGroup(QProcess& process) {
     // Only while the child has not been reaped: its id (and its group's) cannot be reused yet.
     const qint64 pid = process.processId();
@@ -49,7 +47,8 @@ const char* statusWord(RunStatus s) {
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments, const RunLimits& limits,
                      const net::CancelToken& cancel) {
     RunResult result;
-    if (program.empty() || stoppingAll) return result;
+    if (cancel.cancelled()) result.status = RunStatus::kCancelled;
+    if (program.empty() || cancel.cancelled()) return result;
     QStringList args;
     for (const std::string& a : arguments) args << QString::fromStdString(a);
 
@@ -69,7 +68,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     QByteArray output;
     RunStatus status = RunStatus::kFinished;
     for (;;) {
-        if (cancel.cancelled() || stoppingAll) status = RunStatus::kCancelled;
+        if (cancel.cancelled()) status = RunStatus::kCancelled;
         else if (std::chrono::steady_clock::now() >= deadline) status = RunStatus::kTimedOut;
         if (status != RunStatus::kFinished) break;
         process.waitForReadyRead(kPollMs);
@@ -103,8 +102,5 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 RunResult runTool(const std::vector<std::string>& arguments, const RunLimits& limits, const net::CancelToken& cancel) {
     return runProgram(toolPath(), arguments, limits, cancel);
 }
-
-void stopAllRuns() { stoppingAll = true; }
-void allowRunsAgain() { stoppingAll = false; }
 
 }  // namespace youtube

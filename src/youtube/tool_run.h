@@ -39,19 +39,14 @@ struct RunResult {
     std::string errors;  // the start of standard error (64 KiB at most), for diagnostics
 };
 
-// Runs `program` with `arguments`. A set `cancel` (checked about every 100 ms) and a breach of
-// a limit kill the child's process group; the result's output is then empty.
+// Runs `program` with `arguments`. A set `cancel` (checked before the start and about every
+// 100 ms) and a breach of a limit kill the child's process group; the result's output is then
+// empty. At exit the thread owner sets the flag of every worker's run.
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const RunLimits& limits, const net::CancelToken& cancel = {});
 
 // runProgram on the yt-dlp path in use (copied under its lock); kNotStarted without one.
 RunResult runTool(const std::vector<std::string>& arguments, const RunLimits& limits,
                   const net::CancelToken& cancel = {});
-
-// Asks every run in progress, and every run started later, to stop (at exit, before workers
-// are joined).
-void stopAllRuns();
-// For tests: runs may start again.
-void allowRunsAgain();
 
 }  // namespace youtube

@@ -2,6 +2,7 @@
 // for a failed or cancelled download, and the finished messages the main window receives.
 #include "podcasts/download_manager.h"
 
+#include "platform/owned_threads.h"
 #include "platform/ui_bridge.h"
 #include "support/http_test_server.h"
 #include "support/temp_dir.h"
@@ -121,24 +122,41 @@ TEST(Downloads, FailuresLeaveNoFile) {
     EXPECT_TRUE(partFiles(dir.path()).empty());
 }
 
-TEST(Downloads, CancelAtExitLeavesNoPartFile) {
-    HttpTestServer server([](const std::string&) {
+// Closing while episodes download: what finished stays whole, the running downloads end within
+// the thread owner's wait at exit, and none leaves a partial file or starts afterwards.
+TEST(Downloads, ExitStopsRunningDownloadsAndKeepsFinishedOnes) {
+    HttpTestServer server([](const std::string& path) {
         HttpAnswer a;
         a.body = std::string(100000, 'z');
-        a.stallAfter = 5000;  // sends a little, then nothing
+        if (path == "/done.mp3") a.body = bodyFor(path);
+        else a.stallAfter = 5000;  // sends a little, then nothing
         return a;
     });
     testsupport::TempDir dir;
     Window window;
+    enqueueDownload({"Done", dir.file("done.mp3"), server.url("/done.mp3")});
+    EXPECT_EQ(window.runUntilIdle(), std::vector<bool> {true});
     enqueueDownloads({{"A", dir.file("a.mp3"), server.url("/a.mp3")}, {"B", dir.file("b.mp3"), server.url("/b.mp3")},
                       {"C", dir.file("c.mp3"), server.url("/c.mp3")}, {"D", dir.file("d.mp3"), server.url("/d.mp3")}});
-    while (server.requests() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (server.requests() < 4) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(partFiles(dir.path()).empty()) << "the stalled downloads have begun writing";
+
+    // The window's exit: the downloads are cancelled, then the owner stops its threads.
     cancelAllDownloads();
     EXPECT_EQ(pendingDownloads(), 0);
+    const int leftBefore = threads::leftBehind();
+    EXPECT_EQ(threads::stopAll(), leftBefore) << "every download ended within the owner's wait";
+    EXPECT_EQ(threads::running(), 0);
     EXPECT_TRUE(partFiles(dir.path()).empty());
-    EXPECT_EQ(server.requests(), 3);  // the queued fourth never started
+    EXPECT_EQ(server.requests(), 4);  // the queued fourth never started
     for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"}) EXPECT_FALSE(std::filesystem::exists(dir.file(name)));
+    EXPECT_EQ(testsupport::readFile(dir.file("done.mp3")), bodyFor("/done.mp3"));
+
+    enqueueDownload({"Late", dir.file("late.mp3"), server.url("/done.mp3")});
+    window.runUntilIdle();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("late.mp3"))) << "nothing starts once the program is ending";
+    threads::reopen();
 }
 
 }  // namespace

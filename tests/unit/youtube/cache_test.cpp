@@ -95,7 +95,7 @@ TEST_F(YouTubeTest, ACachedFileWithoutMarkerIsRefreshedOnceInTheBackground) {
     youtube::startCacheRefresh("abc");  // a refresh is waiting: nothing more
     youtube::markCurrent("xyz");
     youtube::startCacheRefresh("xyz");  // marked: nothing
-    youtube::joinWorkers();
+    threads::stopAll();
     EXPECT_EQ(runs().size(), 1u);
 }
 

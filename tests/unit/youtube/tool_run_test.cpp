@@ -1,11 +1,14 @@
 #include "youtube/tool_arguments.h"
 #include "youtube/tool_run.h"
+#include "youtube/workers.h"
 #include "youtube_fixture.h"
 
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -75,15 +78,36 @@ TEST_F(YouTubeTest, ProgramsThatCannotRunAreNotStarted) {
     EXPECT_EQ(youtube::runTool({"--version"}, youtube::kVersionLimits).status, RunStatus::kNotStarted);
 }
 
-TEST_F(YouTubeTest, StoppedRunsStopAndLaterOnesDoNotStart) {
+// Closing while a background page is loading: the thread owner's exit kills the tool's run
+// (and what it started) well within its wait, and no worker starts afterwards.
+TEST_F(YouTubeTest, ExitStopsAWorkersRunAndStartsNoMoreWorkers) {
     ::setenv("FAKE_YTDLP_MODE", "hang", 1);
-    std::thread stopper([] {
-        std::this_thread::sleep_for(1s);
-        youtube::stopAllRuns();
-    });
-    EXPECT_EQ(youtube::runTool({"--version"}, {60s}).status, RunStatus::kCancelled);
-    stopper.join();
-    EXPECT_EQ(youtube::runTool({"--version"}, {60s}).status, RunStatus::kNotStarted);
+    ::setenv("FAKE_YTDLP_CHILD_PID", dir.file("child.pid").c_str(), 1);
+    auto status = std::make_shared<std::atomic<RunStatus>>(RunStatus::kNotStarted);
+    ASSERT_TRUE(youtube::startWorker([status](const net::CancelToken& stop) {
+        *status = youtube::runTool(youtube::searchArguments("q", 50), {60s}, stop).status;
+    }));
+    for (int i = 0; i < 300 && testsupport::readFile(dir.file("child.pid")).empty(); ++i) std::this_thread::sleep_for(20ms);
+    ASSERT_FALSE(testsupport::readFile(dir.file("child.pid")).empty()) << "the tool never started";
+
+    const int leftBefore = threads::leftBehind();
+    EXPECT_EQ(threads::stopAll(), leftBefore) << "the worker ended within the owner's wait";
+    EXPECT_EQ(threads::running(), 0);
+    EXPECT_EQ(status->load(), RunStatus::kCancelled);
+    const pid_t child = std::stoi(testsupport::readFile(dir.file("child.pid")));
+    for (int i = 0; i < 50 && processAlive(child); ++i) std::this_thread::sleep_for(100ms);
+    const std::string stat = testsupport::readFile("/proc/" + std::to_string(child) + "/stat");
+    EXPECT_TRUE(stat.empty() || stat.find(") Z") != std::string::npos) << stat;
+
+    bool ran = false;
+    EXPECT_FALSE(youtube::startWorker([&ran](const net::CancelToken&) { ran = true; }));
+    EXPECT_FALSE(ran);
+    // A run whose flag is already set starts nothing.
+    const net::CancelToken stopped;
+    stopped.cancel();
+    const std::size_t runsBefore = runs().size();
+    EXPECT_EQ(youtube::runTool({"--version"}, {60s}, stopped).status, RunStatus::kCancelled);
+    EXPECT_EQ(runs().size(), runsBefore);
 }
 
 // The tool gets each value as one argument, whatever it holds: nothing goes through a shell.

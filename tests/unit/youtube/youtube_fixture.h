@@ -2,11 +2,11 @@
 // own; the FAKE_YTDLP_* variables they set are cleared afterwards.
 #pragma once
 
+#include "platform/owned_threads.h"
 #include "platform/paths.h"
 #include "support/temp_dir.h"
 #include "youtube/tool_path.h"
 #include "youtube/tool_run.h"
-#include "youtube/workers.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +25,12 @@ protected:
         ::setenv("VIREON_PORTABLE_DIR", dir.path().c_str(), 1);
         ::setenv("FAKE_YTDLP_LOG", argvLog().c_str(), 1);
         paths::resetForTests();
-        youtube::allowWorkersAgain();
+        threads::reopen();
         youtube::setToolPath(kFakeTool);
     }
     void TearDown() override {
-        youtube::joinWorkers();
-        youtube::allowWorkersAgain();
+        threads::stopAll();
+        threads::reopen();
         for (const char* v : {"VIREON_PORTABLE_DIR", "FAKE_YTDLP_LOG", "FAKE_YTDLP_MODE", "FAKE_YTDLP_RESULTS",
                               "FAKE_YTDLP_CHAPTERS", "FAKE_YTDLP_PLAYLIST_SIZE", "FAKE_YTDLP_CHILD_PID",
                               "FAKE_YTDLP_SECONDS"})
