@@ -3,12 +3,14 @@
 #include "engine/media_open.h"
 #include "engine/playback_engine.h"
 #include "platform/localization.h"
+#include "playlist/playlist.h"
 #include "platform/speech_queue.h"
 #include "storage/settings.h"
 #include "youtube/addresses.h"
 #include "youtube/cache.h"
 #include "youtube/tool_path.h"
 #include "youtube/tool_wait.h"
+#include "youtube/video_entry.h"
 
 #include <filesystem>
 #include <memory>
@@ -20,9 +22,23 @@ using i18n::tr;
 
 std::string lastCacheFile;
 
-engine::OpenResult openCached(const std::string& file) {
+// What opened becomes the queue's one entry, current, as any other way of starting media
+// leaves the queue: the Playlist Manager, the caption and the track commands name the video
+// by its title, and the end of its audio does not go on to what was queued before.
+void enterQueue(const SearchResult& video, const std::string& location) {
+    playlist::Playlist& q = playlist::queue();
+    q.replaceItems({queueEntry(video, location)});
+    q.currentIndex = 0;
+    engine::callHook(engine::hooks().currentItemChanged);
+    engine::callHook(engine::hooks().refreshWindowTitle);
+}
+
+engine::OpenResult openCached(const std::string& file, const SearchResult& video) {
     const engine::OpenResult result = engine::openMedia(file);
-    if (result == engine::OpenResult::kOpened) lastCacheFile = file;
+    if (result == engine::OpenResult::kOpened) {
+        lastCacheFile = file;
+        enterQueue(video, file);
+    }
     return result;
 }
 
@@ -37,21 +53,24 @@ void checkChapters(const std::string& id) {
 
 std::string playingCacheFile() { return engine::engine().outputStream != 0 ? lastCacheFile : std::string(); }
 
-bool playYouTubeVideo(const std::string& id) {
+bool playYouTubeVideo(SearchResult video) {
+    const std::string& id = video.videoId;
     cleanLeftovers();
     if (!isValidVideoId(id)) {
         speech::speak(tr("Failed to play this video"), true);
         return false;
     }
     if (storage::settings().youTube.videoMode) {
-        const bool ok = engine::openUrl(watchUrl(id), true) == engine::OpenResult::kOpened;
+        const std::string url = watchUrl(id);
+        const bool ok = engine::openUrl(url, true) == engine::OpenResult::kOpened;
+        if (ok) enterQueue(video, url);
         speech::speak(tr(ok ? "Playing video" : "Failed to load video"), true);
         return ok;
     }
     if (!findCachedAudio(id).empty()) {
         applyPendingRefresh(id);
         const std::string file = findCachedAudio(id);
-        const engine::OpenResult result = file.empty() ? engine::OpenResult::kFailed : openCached(file);
+        const engine::OpenResult result = file.empty() ? engine::OpenResult::kFailed : openCached(file, video);
         if (result == engine::OpenResult::kCancelled) return false;
         if (result == engine::OpenResult::kOpened) {
             speech::speak(tr("Playing from cache"), true);
@@ -63,7 +82,7 @@ bool playYouTubeVideo(const std::string& id) {
     auto file = std::make_shared<std::string>();
     if (!waitForTool([id, file](const net::CancelToken& cancel) { *file = ensureCachedAudio(id, cancel); }, ""))
         return false;
-    const bool ok = !file->empty() && openCached(*file) == engine::OpenResult::kOpened;
+    const bool ok = !file->empty() && openCached(*file, video) == engine::OpenResult::kOpened;
     speech::speak(tr(ok ? "Playing" : "Failed to play this video"), !ok);
     return ok;
 }

@@ -4,6 +4,7 @@
 
 #include "engine/playback_engine.h"
 #include "engine/transport.h"
+#include "playlist/playlist.h"
 #include "shell/command_ids.h"
 #include "shell/dispatcher.h"
 #include "youtube/cache.h"
@@ -28,7 +29,6 @@ class AppYouTube : public AppSession {
 protected:
     void SetUp() override {
         AppSession::SetUp();
-        youtube::allowWorkersAgain();  // an earlier window's exit stopped them
         fs::create_directories(dir.file("cache"));
         fs::copy_file(VIREON_SOURCE_DIR "/tests/support/fake-yt-dlp", dir.file("cache/yt-dlp"));
         ::setenv("FAKE_YTDLP_LOG", dir.file("argv.log").c_str(), 1);
@@ -54,7 +54,8 @@ protected:
 
 TEST_F(AppYouTube, ASearchPagesThenPlaysDownloadedThenCachedAudio) {
     ::setenv("FAKE_YTDLP_RESULTS", "120", 1);
-    ASSERT_TRUE(start({}));
+    const std::string before = makeSine("before.flac", 330, 30);
+    ASSERT_TRUE(start({before, makeSine("next.flac", 550, 30)}));
     youtube::YouTubeDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     auto* edit = dialog->findChild<QLineEdit*>("youTubeSearch");
@@ -94,11 +95,27 @@ TEST_F(AppYouTube, ASearchPagesThenPlaysDownloadedThenCachedAudio) {
     waitUntil([&] { return outputBytes() > from + 44100 * 8; }, 5.0);
     EXPECT_GT(outputPeak(from, outputBytes()), 0.05f);  // the tone (lavfi's sine is at 1/8)
 
+    // What plays replaced the queue: one entry, current, named by the video's title (the
+    // caption shows it, not the cache file's name), with its id and channel.
+    const std::string cached = youtube::cacheFolder() + "/yt-vid00000000.m4a";
+    const playlist::Playlist& q = playlist::queue();
+    ASSERT_EQ(q.count(), 1);
+    EXPECT_EQ(q.currentIndex, 0);
+    EXPECT_EQ(q.items[0].location, cached);
+    EXPECT_EQ(q.items[0].title, "Result 0 for cats");
+    EXPECT_EQ(q.items[0].source.kind, playlist::EntrySource::Kind::kYouTube);
+    EXPECT_EQ(q.items[0].source.id, "vid00000000");
+    EXPECT_EQ(q.items[0].source.name, "Channel 0");
+    EXPECT_TRUE(waitUntil([&] { return window->windowTitle().contains("Result 0 for cats"); }))
+        << window->windowTitle().toStdString();
+
     // Again: from the cache, without running the tool.
     mark = speechMark();
     pressIn(list, Qt::Key_Return);
     EXPECT_TRUE(waitForSpeechAfter(mark, "Playing from cache"));
     EXPECT_EQ(toolRuns(), runsBefore + 1);
+    ASSERT_EQ(q.count(), 1);
+    EXPECT_EQ(q.items[0].title, "Result 0 for cats");
 
     // Clearing the cache keeps the playing file and says how many went.
     std::string boxText;

@@ -151,7 +151,7 @@ void YouTubeDialog::search() {
             return;
         }
         if (address.kind == AddressKind::kVideo) {
-            playYouTubeVideo(address.id);
+            playYouTubeVideo(SearchResult {address.id, {}, {}, {}});
             return;
         }
     }
@@ -214,7 +214,7 @@ void YouTubeDialog::download() {
 bool YouTubeDialog::playSelected() {
     const SearchResult* r = selected();
     if (!r) return false;
-    playYouTubeVideo(r->videoId);
+    playYouTubeVideo(*r);
     return true;
 }
 
