@@ -4,18 +4,22 @@
 
 #include "engine/playback_engine.h"
 #include "engine/transport.h"
+#include "platform/owned_threads.h"
 #include "playlist/playlist.h"
+#include "podcasts/download_manager.h"
 #include "shell/command_ids.h"
 #include "shell/dispatcher.h"
 #include "youtube/cache.h"
 #include "youtube/ui/youtube_dialog.h"
-#include "youtube/workers.h"
+#include "support/http_test_server.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
@@ -36,7 +40,9 @@ protected:
     }
     void TearDown() override {
         AppSession::TearDown();
-        for (const char* v : {"FAKE_YTDLP_LOG", "FAKE_YTDLP_SECONDS", "FAKE_YTDLP_RESULTS", "FAKE_YTDLP_MODE"}) ::unsetenv(v);
+        for (const char* v : {"FAKE_YTDLP_LOG", "FAKE_YTDLP_SECONDS", "FAKE_YTDLP_RESULTS", "FAKE_YTDLP_MODE",
+                              "FAKE_YTDLP_CHILD_PID"})
+            ::unsetenv(v);
     }
     std::size_t toolRuns() const {
         std::ifstream in(dir.file("argv.log"));
@@ -159,6 +165,56 @@ TEST_F(AppYouTube, AFirstPageOf37HasNoLoadMoreAndAFailedToolIsSaid) {
     EXPECT_EQ(list->count(), 0);
     pressIn(edit, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([] { return youtube::youTubeDialog() == nullptr; }, 5.0));
+}
+
+// Closing the window while a page of results loads in the background (the tool hanging) and
+// episodes download (the server stalling): exit stops both within the thread owner's waits,
+// leaves no partial file and no process of the tool, and the session is saved as always.
+TEST_F(AppYouTube, ClosingDuringABackgroundLoadAndDownloadsStopsThemAndSavesTheSession) {
+    testsupport::HttpTestServer server([](const std::string&) {
+        testsupport::HttpAnswer a;
+        a.body = std::string(100000, 'z');
+        a.stallAfter = 5000;
+        return a;
+    });
+    ::setenv("FAKE_YTDLP_RESULTS", "120", 1);
+    const std::string tone = makeSine("kept.flac", 440, 30);
+    writeSettings("[Playback]\nRememberState=1\n");
+    ASSERT_TRUE(start({tone}));
+    youtube::YouTubeDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* edit = dialog->findChild<QLineEdit*>("youTubeSearch");
+    auto* list = dialog->findChild<QListWidget*>("youTubeResults");
+    std::size_t mark = speechMark();
+    type(edit, "cats");
+    pressIn(edit, Qt::Key_Return);
+    ASSERT_TRUE(waitForSpeechAfter(mark, "50 results"));
+
+    ::setenv("FAKE_YTDLP_MODE", "hang", 1);
+    ::setenv("FAKE_YTDLP_CHILD_PID", dir.file("child.pid").c_str(), 1);
+    list->setFocus();
+    pressIn(list, Qt::Key_End);
+    const std::string downloads = dir.file("episodes");
+    podcasts::enqueueDownloads({{"A", downloads + "/a.mp3", server.url("/a.mp3")}, {"B", downloads + "/b.mp3", server.url("/b.mp3")}});
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(dir.file("child.pid")) && server.requests() == 2; }, 20.0));
+    const std::string childPid = testsupport::readFile(dir.file("child.pid"));
+    ASSERT_FALSE(childPid.empty());
+
+    const int leftBefore = threads::leftBehind();
+    quit();
+    EXPECT_EQ(threads::leftBehind(), leftBefore) << "every worker and download ended within its wait";
+    EXPECT_EQ(threads::running(), 0);
+    EXPECT_EQ(podcasts::pendingDownloads(), 0);
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(downloads, ec)) ADD_FAILURE() << "left behind: " << e.path();
+    const pid_t child = std::stoi(childPid);
+    for (int i = 0; i < 50 && ::kill(child, 0) == 0; ++i) QTest::qWait(100);
+    const std::string stat = testsupport::readFile("/proc/" + childPid + "/stat");
+    EXPECT_TRUE(stat.empty() || stat.find(") Z") != std::string::npos) << "the tool's child still runs: " << stat;
+
+    ASSERT_TRUE(restart({}));
+    ASSERT_EQ(playlist::queue().count(), 1);
+    EXPECT_EQ(playlist::queue().items[0].location, tone);
 }
 
 }  // namespace
