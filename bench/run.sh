@@ -158,6 +158,16 @@ echo "== podcasts: feed reading against xmllint, downloads against curl"
 "$HERE/podcasts/compare.sh" "$BUILD"
 
 echo
+echo "== podcasts: Enter on a subscription to the spoken episode count, against curl and xmllint"
+"$HERE/../tests/e2e/run_a11y.sh" /usr/bin/python3 "$HERE/podcasts/enter_to_count.py" "$BUILD" \
+    || echo "(not measured: no X server could be started here)"
+
+echo
+echo "== YouTube: a cached result to first sound, and a 5 000-entry playlist, in the real program"
+"$HERE/../tests/e2e/run_a11y.sh" /usr/bin/python3 "$HERE/youtube/youtube_figures.py" "$BUILD" \
+    || echo "(not measured: no X server could be started here)"
+
+echo
 echo "== the whole program against ffplay: first sound, CPU and memory while a FLAC plays"
 "$HERE/app/app_figures.py" "$BUILD"
 
