@@ -154,6 +154,10 @@ echo "== effects: convolution reverb and 3D audio against FFmpeg's afir and sofa
 "$HERE/effects/compare_convolution_3d.sh" "$BUILD"
 
 echo
+echo "== recording: each encoder against the ffmpeg tool on the same samples, and the tap"
+"$HERE/recording/compare.sh" "$BUILD"
+
+echo
 echo "== podcasts: feed reading against xmllint, downloads against curl"
 "$HERE/podcasts/compare.sh" "$BUILD"
 

@@ -54,6 +54,7 @@ bool free() {
         std::lock_guard<std::mutex> g(l.lock);
         encoders.swap(l.encoders);
         l.encoderChannels.clear();
+        l.encoderTaps.clear();
     }
     encoders.clear();
     l.disposal.stop();

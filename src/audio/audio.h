@@ -54,6 +54,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -292,18 +293,28 @@ Handle channelSetDsp(Handle stream, DspProc proc, int priority);
 bool channelRemoveDsp(Handle stream, Handle dsp);
 
 // ---------------------------------------------------------------------------------------------
-// Encoders: receive what the stream plays (after every DSP and the volume attribute), at the
-// output rate with the stream's channel count, on a writer thread of their own. Only playing
-// streams take encoders (kErrIllParam otherwise); an encoder ends with its stream.
+// Encoders: receive what the stream plays (after every DSP and the volume attribute, or, with
+// a tap priority, at that place of the DSP chain: after the DSPs of a higher priority, before
+// those of a lower one and before the volume attribute), at the output rate with the stream's
+// channel count, on a writer thread of their own. Only playing streams take encoders
+// (kErrIllParam otherwise); an encoder ends with its stream and completes its file then.
+// Float samples become 16-bit with clamping; MP3 above 48 kHz is resampled to 48 kHz.
 
 enum class EncoderKind { kWav, kMp3, kOgg, kFlac };
 struct EncoderOptions {
     EncoderKind kind = EncoderKind::kWav;
-    int bitrateKbps = 192;   // MP3, OGG
+    int bitrateKbps = 192;   // MP3 (constant), OGG
     int quality = 5;         // OGG/FLAC quality or compression level
     int bitsPerSample = 16;  // WAV: 16, 24 or 32 (float)
+    std::optional<int> tapPriority;
+    // Called once, on the writer thread, when the file cannot be written any more (a full
+    // disk); the file is then completed with what reached it.
+    std::function<void()> onWriteFailed;
 };
+// Creates (or truncates) `path`.
 Handle encodeStart(Handle stream, const std::string& path, const EncoderOptions& options);
+// Writes to the open file `fd`, which the encoder takes over (closed also on failure).
+Handle encodeStartFd(Handle stream, int fd, const EncoderOptions& options);
 bool encodeStop(Handle encoder);
 bool encodeIsActive(Handle encoder);
 

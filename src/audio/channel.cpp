@@ -97,7 +97,8 @@ bool Channel::refillChunk(int deviceRate, std::size_t targetFrames) {
     applyVolume(pb.work.data(), got);
     {
         std::lock_guard<std::mutex> e(encoderLock_);
-        for (const auto& encoder : encoders_) encoder->feed(pb.work.data(), got);
+        for (const auto& encoder : encoders_)
+            if (!encoder->fedInChain()) encoder->feed(pb.work.data(), got);
     }
     toStereo(pb.work.data(), pb.stereo.data(), got);
     const std::uint64_t from = pb.ring.writeIndex();

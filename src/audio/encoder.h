@@ -1,16 +1,17 @@
 // A recording of what a channel plays, encoded by FFmpeg (PCM WAV, MP3, Ogg Vorbis, FLAC) on a
-// writer thread of its own: feeding only copies the samples into a queue.
+// writer thread of its own. Feeding, on the update thread, only copies the samples into a
+// ring allocated when the recording starts: no allocation, no file I/O and no waiting there.
+// What does not fit (a stalled disk) is dropped and counted; the count is logged when the
+// file is complete.
 #pragma once
 
 #include "audio/audio.h"
+#include "audio/sample_ring.h"
 
+#include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
-#include <string>
-#include <thread>
-#include <vector>
 
 namespace audio::detail {
 
@@ -18,9 +19,10 @@ class EncoderSink;
 
 class Encoder {
 public:
-    // Opens the file and the encoder for `channels` channels at `rate`; null with `error` set.
-    static std::shared_ptr<Encoder> start(const std::string& path, const EncoderOptions& options,
-                                          int rate, int channels, int& error);
+    // Starts the encoder on the open file `fd` (taken over, closed when the file is complete)
+    // for `channels` channels at `rate`; null with `error` set (the file is closed then too).
+    static std::shared_ptr<Encoder> start(int fd, const EncoderOptions& options, int rate, int channels,
+                                          int& error);
     ~Encoder();
 
     // Called on the update thread with what the channel plays.
@@ -31,23 +33,17 @@ public:
     // stop(), then waits until the file is complete and the writer has ended; idempotent.
     void finish();
     bool active() const;
+    // Fed by a DSP entry of the channel's chain rather than after the volume attribute.
+    bool fedInChain() const { return fedInChain_; }
+
+    // What the writer thread shares with this object.
+    struct Shared;
 
 private:
     Encoder() = default;
-    void run();
 
-    std::unique_ptr<EncoderSink> sink_;
-    int channels_ = 2;
-    mutable std::mutex lock_;
-    std::condition_variable wake_;
-    std::deque<std::vector<float>> queue_;
-    std::size_t queuedFrames_ = 0;
-    std::size_t maxFrames_ = 0;
-    bool overflowLogged_ = false;
-    bool stopping_ = false;
-    bool failed_ = false;
-    std::mutex joinLock_;  // writer_: finish() may be called from two threads
-    std::thread writer_;
+    std::shared_ptr<Shared> shared_;
+    bool fedInChain_ = false;
 };
 
 }  // namespace audio::detail

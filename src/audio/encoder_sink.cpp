@@ -5,15 +5,25 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/mem.h>
 #include <libswresample/swresample.h>
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace audio::detail {
 namespace {
+
+constexpr int kIoBufferBytes = 64 * 1024;
+// LAME's highest sample rate.
+constexpr int kMp3MaxRate = 48000;
 
 struct Choice {
     const char* muxer;
@@ -55,25 +65,64 @@ AVSampleFormat pickFormat(const AVCodec* codec, const EncoderOptions& o) {
     return offered.front();
 }
 
+int writeFile(void* opaque, std::uint8_t* data, int size) {
+    auto* f = static_cast<EncoderSink::File*>(opaque);
+    if (f->error) return AVERROR(f->error);
+    const std::int64_t before = f->offset;
+    int done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(f->fd, data + done, static_cast<std::size_t>(size - done), f->offset + done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            f->error = n < 0 ? errno : ENOSPC;
+            // No torn packet at the end: the file ends where the last whole write ended.
+            if (::ftruncate(f->fd, before) != 0) {
+            }
+            return AVERROR(f->error);
+        }
+        done += static_cast<int>(n);
+    }
+    f->offset += size;
+    return size;
+}
+
+std::int64_t seekFile(void* opaque, std::int64_t offset, int whence) {
+    auto* f = static_cast<EncoderSink::File*>(opaque);
+    struct stat st {};
+    switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE: return ::fstat(f->fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : AVERROR(errno);
+        case SEEK_SET: f->offset = offset; break;
+        case SEEK_CUR: f->offset += offset; break;
+        case SEEK_END:
+            if (::fstat(f->fd, &st) != 0) return AVERROR(errno);
+            f->offset = st.st_size + offset;
+            break;
+        default: return AVERROR(EINVAL);
+    }
+    return f->offset;
+}
+
 }  // namespace
 
-std::unique_ptr<EncoderSink> EncoderSink::open(const std::string& path, const EncoderOptions& options, int rate,
-                                               int channels, int& error) {
+std::unique_ptr<EncoderSink> EncoderSink::open(int fd, const EncoderOptions& options, int rate, int channels,
+                                               int& error) {
     routeFfmpegLog();
+    std::unique_ptr<EncoderSink> s(new EncoderSink);
+    s->file_.fd = fd;
+    s->inputRate_ = rate;
     const Choice choice = choose(options);
     if (!choice.codec) return error = kErrCodec, nullptr;
-    std::unique_ptr<EncoderSink> s(new EncoderSink);
-    s->channels_ = channels;
     if (avformat_alloc_output_context2(&s->format_, nullptr, choice.muxer, nullptr) < 0 || !s->format_)
         return error = kErrFormat, nullptr;
     AVStream* stream = avformat_new_stream(s->format_, nullptr);
     s->codec_ = avcodec_alloc_context3(choice.codec);
     if (!stream || !s->codec_) return error = kErrMem, nullptr;
     AVCodecContext* c = s->codec_;
-    c->sample_rate = rate;
+    const int codecRate = options.kind == EncoderKind::kMp3 ? std::min(rate, kMp3MaxRate) : rate;
+    c->sample_rate = codecRate;
     av_channel_layout_default(&c->ch_layout, channels);
     c->sample_fmt = pickFormat(choice.codec, options);
-    c->time_base = AVRational{1, rate};
+    c->time_base = AVRational{1, codecRate};
     if (options.kind == EncoderKind::kMp3 || options.kind == EncoderKind::kOgg)
         c->bit_rate = static_cast<std::int64_t>(std::clamp(options.bitrateKbps, 32, 500)) * 1000;
     if (options.kind == EncoderKind::kFlac) c->compression_level = std::clamp(options.quality, 0, 12);
@@ -87,15 +136,20 @@ std::unique_ptr<EncoderSink> EncoderSink::open(const std::string& path, const En
 
     AVChannelLayout layout {};
     av_channel_layout_default(&layout, channels);
-    const int r = swr_alloc_set_opts2(&s->swr_, &c->ch_layout, c->sample_fmt, rate, &layout, AV_SAMPLE_FMT_FLT, rate, 0, nullptr);
+    const int r = swr_alloc_set_opts2(&s->swr_, &c->ch_layout, c->sample_fmt, codecRate, &layout, AV_SAMPLE_FMT_FLT,
+                                      rate, 0, nullptr);
     av_channel_layout_uninit(&layout);
     if (r < 0 || swr_init(s->swr_) < 0) return error = kErrMem, nullptr;
 
+    s->fifo_ = av_audio_fifo_alloc(c->sample_fmt, channels, s->frameSize_ * 4);
     s->frame_ = av_frame_alloc();
     s->packet_ = av_packet_alloc();
-    if (!s->frame_ || !s->packet_) return error = kErrMem, nullptr;
-    // The file is created by the muxer through FFmpeg's file protocol.
-    if (avio_open(&s->format_->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE) < 0) return error = kErrFileOpen, nullptr;
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes));
+    if (buffer) s->io_ = avio_alloc_context(buffer, kIoBufferBytes, 1, &s->file_, nullptr, writeFile, seekFile);
+    if (!s->io_) av_free(buffer);
+    if (!s->fifo_ || !s->frame_ || !s->packet_ || !s->io_) return error = kErrMem, nullptr;
+    s->format_->pb = s->io_;
+    s->format_->flags |= AVFMT_FLAG_CUSTOM_IO;
     if (avformat_write_header(s->format_, nullptr) < 0) return error = kErrFileOpen, nullptr;
     s->headerWritten_ = true;
     error = kOk;
@@ -105,40 +159,59 @@ std::unique_ptr<EncoderSink> EncoderSink::open(const std::string& path, const En
 EncoderSink::~EncoderSink() {
     finish();
     swr_free(&swr_);
+    if (fifo_) av_audio_fifo_free(fifo_);
     av_packet_free(&packet_);
     av_frame_free(&frame_);
     avcodec_free_context(&codec_);
     if (format_) {
-        if (format_->pb) avio_closep(&format_->pb);
+        format_->pb = nullptr;
         avformat_free_context(format_);
     }
+    if (io_) {
+        av_freep(&io_->buffer);
+        avio_context_free(&io_);
+    }
+    if (file_.fd >= 0) ::close(file_.fd);
 }
+
+std::string EncoderSink::errorText() const { return file_.error ? std::strerror(file_.error) : ""; }
 
 bool EncoderSink::write(const float* samples, int frames) {
-    if (finished_) return false;
-    held_.insert(held_.end(), samples, samples + static_cast<std::size_t>(frames) * channels_);
-    return encodeHeld(false);
+    if (finished_ || failed_) return false;
+    if (!convert(samples, frames) || !encodeFifo(false)) failed_ = true;
+    return !failed_;
 }
 
-bool EncoderSink::encodeHeld(bool all) {
-    std::size_t at = 0;
-    const std::size_t total = held_.size() / channels_;
-    while (total - at >= static_cast<std::size_t>(frameSize_) || (all && at < total)) {
-        const int n = static_cast<int>(std::min<std::size_t>(frameSize_, total - at));
+// Through the resampler into the FIFO; null `samples` drains what the resampler holds.
+bool EncoderSink::convert(const float* samples, int frames) {
+    const auto* in = reinterpret_cast<const std::uint8_t*>(samples);
+    const int room = swr_get_out_samples(swr_, frames);
+    if (room < 0) return false;
+    av_frame_unref(frame_);
+    frame_->nb_samples = room;
+    frame_->format = codec_->sample_fmt;
+    av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout);
+    if (room == 0) return true;
+    if (av_frame_get_buffer(frame_, 0) < 0) return false;
+    const int got = swr_convert(swr_, frame_->extended_data, room, samples ? &in : nullptr, frames);
+    if (got < 0) return false;
+    return av_audio_fifo_write(fifo_, reinterpret_cast<void**>(frame_->extended_data), got) >= got;
+}
+
+bool EncoderSink::encodeFifo(bool all) {
+    while (av_audio_fifo_size(fifo_) >= frameSize_ || (all && av_audio_fifo_size(fifo_) > 0)) {
+        const int n = std::min(frameSize_, av_audio_fifo_size(fifo_));
         av_frame_unref(frame_);
         frame_->nb_samples = n;
         frame_->format = codec_->sample_fmt;
         frame_->sample_rate = codec_->sample_rate;
         av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout);
         if (av_frame_get_buffer(frame_, 0) < 0) return false;
-        const auto* in = reinterpret_cast<const std::uint8_t*>(held_.data() + at * channels_);
-        if (swr_convert(swr_, frame_->extended_data, n, &in, n) < 0) return false;
+        if (av_audio_fifo_read(fifo_, reinterpret_cast<void**>(frame_->extended_data), n) < n) return false;
         frame_->pts = pts_;
         pts_ += n;
         if (!send(frame_)) return false;
-        at += static_cast<std::size_t>(n);
     }
-    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(at * channels_));
     return true;
 }
 
@@ -159,9 +232,20 @@ bool EncoderSink::send(AVFrame* frame) {
 bool EncoderSink::finish() {
     if (finished_ || !headerWritten_) return false;
     finished_ = true;
-    bool good = encodeHeld(true);
-    good = send(nullptr) && good;
+    bool good = !failed_;
+    if (good) {
+        // What the resampler still holds, then the FIFO's partial frame, then the encoder's.
+        good = convert(nullptr, 0) && encodeFifo(true) && send(nullptr);
+    }
+    if (file_.error) {
+        // The file is full: complete its headers over what is there; writing new data fails
+        // again and leaves nothing torn behind.
+        io_->error = 0;
+        file_.error = 0;
+        good = false;
+    }
     good = av_write_trailer(format_) == 0 && good;
+    avio_flush(io_);
     return good;
 }
 

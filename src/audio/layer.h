@@ -32,6 +32,7 @@ struct Layer {
     std::unordered_map<Handle, std::shared_ptr<Channel>> channels;
     std::unordered_map<Handle, std::shared_ptr<Encoder>> encoders;
     std::unordered_map<Handle, Handle> encoderChannels;  // encoder -> the stream it records
+    std::unordered_map<Handle, Handle> encoderTaps;      // encoder -> its DSP entry, 0 = none
     std::unordered_map<Handle, std::string> fonts;  // MIDI sound fonts by handle
     Handle defaultFont = 0;
     bool initialised = false;

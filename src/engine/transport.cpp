@@ -295,6 +295,12 @@ void toggleMute() {
     callHook(hooks().refreshStatusBar);
 }
 
+void setMuted(bool muted) {
+    engine().muted = muted;
+    applyVolume();
+    callHook(hooks().refreshStatusBar);
+}
+
 void cycleRepeat() {
     int& mode = storage::settings().playback.repeatMode;
     mode = (mode + 1) % 3;

@@ -29,6 +29,8 @@ void setVolume(float v);
 void volumeUp();
 void volumeDown();
 void toggleMute();
+// Sets the mute state without saying so (a scheduled recording mutes what it records).
+void setMuted(bool muted);
 void cycleRepeat();
 void toggleShuffle();
 void cycleSeekUnit(int dir);

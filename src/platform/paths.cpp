@@ -99,6 +99,12 @@ std::string downloadsDir() {
     return envOr("XDG_DOWNLOAD_DIR", home() + "/Downloads") + "/Vireon";
 }
 
+std::string musicDir() {
+    const Roots& r = current();
+    if (!r.portableDir.empty()) return r.portableDir + "/recordings";
+    return envOr("XDG_MUSIC_DIR", home() + "/Music");
+}
+
 std::string settingsFile() { return settingsDir() + "/Vireon.ini"; }
 std::string databaseFile() { return dataDir() + "/Vireon.db"; }
 

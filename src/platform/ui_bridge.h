@@ -26,6 +26,7 @@ enum Message : int {
     kMsgDownloadDoneReload = 1300,  // a non-live URL finished downloading: reload chapters
     kMsgStreamEnded = 1301,         // the output stream played to its end
     kMsgToolUpdated = 1302,         // a new yt-dlp was installed (payload: its release tag)
+    kMsgRecordingFailed = 1303,     // a recording's file could not be written (wParam: which one)
     kMsgCountryListReady = 32779,   // RadioBrowser's country list arrived (payload: the names)
 };
 

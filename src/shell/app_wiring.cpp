@@ -14,6 +14,7 @@
 #include "playlist/tags/chapters.h"
 #include "playlist/tags/stream_tags.h"
 #include "playlist/tags/tag_lookup.h"
+#include "scheduler/schedule_run.h"
 #include "shell/track_facts.h"
 #include "tempo/tempo_processor.h"
 #include "shell/busy_wait.h"
@@ -110,6 +111,12 @@ void installUiHooks() {
         return !exitRequested() && waitForWork(std::move(work), std::move(abandoned), what);
     };
     h.currentItemChanged = [] { ui::postToMainWindow(ui::kMsgCurrentItemChanged, 0, 0); };
+    scheduler::installEndTimer({[](int ms) {
+                                    if (MainWindow* w = mainWindow()) w->startTimer(kTimerSchedulerEnd, ms);
+                                },
+                                [] {
+                                    if (MainWindow* w = mainWindow()) w->stopTimer(kTimerSchedulerEnd);
+                                }});
     setTitleReader([] {
         const TitleText t = currentTitle();
         return TitleReading {t.text, t.missing};

@@ -19,6 +19,8 @@
 #include "platform/ui_bridge.h"
 #include "playlist/playlist.h"
 #include "radio/country_list.h"
+#include "recording/recorder.h"
+#include "scheduler/ui/scheduler_dialog.h"
 #include "radio/radio_dialog.h"
 #include "shell/busy_wait.h"
 #include "shell/command_ids.h"
@@ -91,6 +93,11 @@ void showDeviceMenu() {
     const int id = w->execPopup(menu, QCursor::pos());
     if (hidden) w->hide();
     if (id >= kCmdDeviceFirst && id - kCmdDeviceFirst <= 99) engine::selectOutputDevice(id - kCmdDeviceFirst);
+}
+
+void schedulerCommand() {
+    const playlist::QueueEntry* item = playlist::queue().currentItem();
+    scheduler::openSchedulerDialog(mainWindow(), item ? item->location : std::string());
 }
 
 void bookmarksCommand() {
@@ -213,6 +220,8 @@ void dispatchCommand(int id, std::intptr_t lParam) {
     case kCmdBookmarks: bookmarksCommand(); return;
     case kCmdSongHistory: history::openSongHistory(w); return;
     case kCmdPodcasts: podcastsCommand(); return;
+    case kCmdToggleRecording: recording::toggleRecording(); return;
+    case kCmdSchedule: schedulerCommand(); return;
     default: break;
     }
     if (id == kCmdSpeakNowPlaying || (id >= kCmdSpeakFileName && id <= kCmdSpeakDuration)) speakTrackInfo(id);
@@ -239,6 +248,7 @@ void handleMessage(const ui::WindowMessage& m) {
     case ui::kMsgUpdateDownloaded:
         if (const auto* report = m.payloadAs<update::DownloadReport>()) update::onDownloadFinished(*report);
         break;
+    case ui::kMsgRecordingFailed: recording::onWriteFailed(m.wParam); break;
     case ui::kMsgToolUpdated:
         if (const auto* tag = m.payloadAs<std::string>()) youtube::onToolUpdated(*tag);
         break;

@@ -25,6 +25,7 @@
 #include "playlist/playlist_file.h"
 #include "podcasts/download_manager.h"
 #include "radio/country_list.h"
+#include "recording/recorder.h"
 #include "shell/app_wiring.h"
 #include "shell/busy_wait.h"
 #include "shell/dialogs.h"
@@ -192,6 +193,7 @@ void runExitSequence(bool withDisplay) {
     if (e.outputStream != 0 && q.validIndex(q.currentIndex)) engine::callHook(engine::hooks().saveResumePosition);
     else if (state.restoreIndex >= 0 && state.restoreIndex == q.currentIndex) position = state.restorePosition;
     youtube::cleanLeftovers();
+    recording::stopRecording();
     storage::savePlaybackState(playlist::locations(q.items), q.currentIndex, position);
     if (!storage::saveSettings()) logger::log("APP", "The settings were not saved at exit");
     radio::stopCountryLoader();

@@ -3,6 +3,7 @@
 #include "engine/recent_files.h"
 #include "platform/desktop/global_keys.h"
 #include "platform/speech_queue.h"
+#include "scheduler/schedule_run.h"
 #include "shell/busy_wait.h"
 #include "shell/command_ids.h"
 #include "shell/command_table.h"
@@ -29,6 +30,7 @@
 #include <QWindowStateChangeEvent>
 
 #include <atomic>
+#include <ctime>
 #include <map>
 
 namespace shell {
@@ -262,7 +264,8 @@ void MainWindow::onTimer(int id) {
         stopTimer(kTimerBatchOpen);
         flushPendingOpen();
         break;
-    case kTimerSchedulerEnd: stopTimer(kTimerSchedulerEnd); break;
+    case kTimerScheduler: scheduler::checkSchedule(std::time(nullptr)); break;
+    case kTimerSchedulerEnd: scheduler::endTimerFired(std::time(nullptr)); break;
     default: break;
     }
 }

@@ -7,6 +7,7 @@
 #include "shell/main_window.h"
 #include "shell/qt_text.h"
 #include "shell/status_text.h"
+#include "recording/recorder.h"
 #include "storage/settings.h"
 
 namespace shell {
@@ -33,6 +34,7 @@ void refreshStatusBar() {
     if (!w) return;
     StatusInputs in;
     in.volume = storage::settings().playback.volume;
+    in.recording = recording::isRecording();
     // Waiting for a server is shown as such; any other open in progress leaves the bar alone.
     in.connecting = !e.connecting.empty();
     if (!in.connecting && (e.opening || e.playItemBusy)) return;

@@ -131,6 +131,7 @@ bool ResetSubscriptionOrder();
 int AddEvent(const ScheduledEvent& event);
 std::vector<ScheduledEvent> ListEvents();     // by scheduled time, with labels
 std::vector<ScheduledEvent> ListDueEvents();  // enabled, due now, not yet run for this time
+std::vector<ScheduledEvent> ListDueEvents(std::int64_t now);  // the same, due at `now`
 bool UpdateEvent(const ScheduledEvent& event);
 bool DeleteEvent(int id);
 bool SetEventEnabled(int id, bool enabled);

@@ -72,12 +72,14 @@ std::vector<ScheduledEvent> ListEvents() {
                               });
 }
 
-std::vector<ScheduledEvent> ListDueEvents() {
+std::vector<ScheduledEvent> ListDueEvents() { return ListDueEvents(detail::now()); }
+
+std::vector<ScheduledEvent> ListDueEvents(std::int64_t now) {
     return detail::selectRows(
         (std::string(kEventColumns) +
          "WHERE enabled = 1 AND scheduled_time <= ? AND last_run < scheduled_time ORDER BY scheduled_time ASC;")
             .c_str(),
-        readEvent, detail::now());
+        readEvent, now);
 }
 
 bool UpdateEvent(const ScheduledEvent& event) {
