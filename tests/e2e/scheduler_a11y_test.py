@@ -87,7 +87,7 @@ def main(program):
                   f"the line reads [Off] ({focus})")
 
             step("Tab to Add", ["Tab"])
-            check(log.last_focus() == ("push button", "Add"), f"Tab reaches Add ({log.last_focus()})")
+            check(log.last_focus() == ("push button", "Add..."), f"Tab reaches Add ({log.last_focus()})")
             step("Enter opens the event dialog", ["Return"], settle=2.0)
             check(log.last_focus() == ("text", "Name:"), f"the event dialog opens on the name ({log.last_focus()})")
             event = a11y.find(app, "dialog", "Add Scheduled Event")

@@ -27,9 +27,9 @@ SchedulerDialog::SchedulerDialog(QWidget* owner, std::string currentItem)
     auto* label = new QLabel(dialogkit::qtr("Scheduled events (Enter = toggle, Delete = remove, Escape = close):"), this);
     label->setBuddy(list_);
     list_->setAccessibleName(dialogkit::withoutMnemonic(label->text()));
-    auto* add = dialogkit::button("BTN_ADD", this);
+    auto* add = dialogkit::button("&Add...", this);
     add->setObjectName("scheduleAdd");
-    auto* edit = dialogkit::button("BTN_EDIT", this);
+    auto* edit = dialogkit::button("&Edit...", this);
     edit->setObjectName("scheduleEdit");
     auto* close = dialogkit::button("Close", this);
     close->setObjectName("scheduleClose");

@@ -206,6 +206,57 @@ TEST_F(OutputTest, RecordsWhatPlaysInEachFormat) {
     }
 }
 
+// A tap at a priority of the DSP chain takes what the DSPs above it made and not what those
+// below it or the volume attribute do; the file ends with its stream. MP3 above 48 kHz (LAME
+// refuses such rates) is recorded at 48 kHz.
+TEST_F(OutputTest, TappedRecordingLeavesOutWhatFollowsTheTap) {
+    struct Case {
+        const char* file;
+        audio::EncoderKind kind;
+        int rate;
+        int expectedRate;
+    };
+    const Case cases[] = {{"tap.wav", audio::EncoderKind::kWav, 44100, 44100},
+                          {"tap.mp3", audio::EncoderKind::kMp3, 96000, 48000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        audio::free();
+        ASSERT_TRUE(audio::init(-1, c.rate));
+        const std::string wav = dir.file("src.wav");
+        ASSERT_TRUE(testsupport::makeSine(wav, 440, 1.0, c.rate));
+        const audio::Handle h = audio::streamCreateFile(wav, 0);
+        ASSERT_NE(h, 0u);
+        auto scale = [](float factor) {
+            return [factor](float* buffer, int frames, int channels) {
+                for (int i = 0; i < frames * channels; ++i) buffer[i] *= factor;
+            };
+        };
+        ASSERT_NE(audio::channelSetDsp(h, scale(0.5f), 10), 0u);   // heard and recorded
+        ASSERT_NE(audio::channelSetDsp(h, scale(0.1f), -10), 0u);  // heard only
+        ASSERT_TRUE(audio::channelSetAttribute(h, audio::Attrib::kVol, 0.5f));
+        audio::EncoderOptions options;
+        options.kind = c.kind;
+        options.tapPriority = 0;
+        const audio::Handle e = audio::encodeStart(h, dir.file(c.file), options);
+        ASSERT_NE(e, 0u) << audio::lastError();
+        playToEnd(h);
+        EXPECT_TRUE(audio::encodeStop(e));
+
+        const audio::Handle r = audio::streamCreateFile(dir.file(c.file), audio::kDecode);
+        ASSERT_NE(r, 0u) << audio::lastError();
+        audio::ChannelInfo info;
+        ASSERT_TRUE(audio::channelGetInfo(r, info));
+        EXPECT_EQ(info.freq, c.expectedRate);
+        const std::vector<float> pcm = decodeAll(r, 2);
+        EXPECT_NEAR(pcm.size() / 2.0, c.expectedRate, c.expectedRate * 0.03);
+        EXPECT_NEAR(frequencyOf(pcm, 2, c.expectedRate), 440.0, 1.0);
+        float peak = 0;
+        for (float v : pcm) peak = std::max(peak, std::fabs(v));
+        // makeSine's tone peaks near 0.125 (-18 dBFS); the DSP above the tap halves it.
+        EXPECT_NEAR(peak, 0.0625f, 0.01f);
+    }
+}
+
 TEST_F(OutputTest, DeviceNumbersAndStates) {
     audio::DeviceInfo info;
     ASSERT_TRUE(audio::getDeviceInfo(0, info));

@@ -1,12 +1,10 @@
 // Scheduled events: add, list with labels, due selection, updates.
 #include "database_fixture.h"
+#include "support/time_zone.h"
 
 #include <gmock/gmock.h>
 
 #include <functional>
-
-#include <cstdlib>
-#include <ctime>
 
 using ::testing::ElementsAreArray;
 
@@ -15,25 +13,8 @@ namespace {
 
 class EventsTest : public DatabaseTest {
 protected:
-    void SetUp() override {
-        // Labels use local time; pin it so the expected texts hold anywhere.
-        const char* tz = std::getenv("TZ");
-        savedTz_ = tz ? tz : "";
-        hadTz_ = tz != nullptr;
-        setenv("TZ", "UTC", 1);
-        tzset();
-        DatabaseTest::SetUp();
-    }
-    void TearDown() override {
-        DatabaseTest::TearDown();
-        if (hadTz_) setenv("TZ", savedTz_.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string savedTz_;
-    bool hadTz_ = false;
+    // Labels use local time; pin it so the expected texts hold anywhere.
+    testsupport::ScopedTimeZone zone_{"UTC"};
 };
 
 db::ScheduledEvent event(const std::string& name, std::int64_t when, bool enabled = true) {

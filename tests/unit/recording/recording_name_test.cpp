@@ -3,10 +3,10 @@
 #include "recording/recording_file.h"
 #include "recording/recording_name.h"
 #include "support/temp_dir.h"
+#include "support/time_zone.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,22 +19,7 @@ constexpr std::time_t kFixedClock = 1714548605;
 
 class RecordingNameTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* tz = std::getenv("TZ");
-        savedTz_ = tz ? tz : "";
-        hadTz_ = tz != nullptr;
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
-    void TearDown() override {
-        if (hadTz_) setenv("TZ", savedTz_.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string savedTz_;
-    bool hadTz_ = false;
+    testsupport::ScopedTimeZone zone_{"UTC"};
 };
 
 bool isUtf8Boundary(const std::string& s, std::size_t at) {

@@ -1,10 +1,10 @@
 // Next starts of repeating events in two time zones, across both daylight-saving changes,
 // and picked times that fall in the spring-forward gap.
 #include "scheduler/next_time.h"
+#include "support/time_zone.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -12,15 +12,7 @@ namespace {
 
 class ZoneTest : public ::testing::Test {
 protected:
-    void useZone(const char* zone) {
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    void TearDown() override {
-        if (hadTz_) setenv("TZ", savedTz_.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
+    void useZone(const char* zone) { zone_.use(zone); }
 
     // "YYYY-MM-DD HH:MM Www" in the current zone.
     static std::string local(std::int64_t t) {
@@ -33,9 +25,7 @@ protected:
     }
 
 private:
-    const char* saved_ = std::getenv("TZ");
-    std::string savedTz_ = saved_ ? saved_ : "";
-    bool hadTz_ = saved_ != nullptr;
+    testsupport::ScopedTimeZone zone_{"UTC"};
 };
 
 TEST_F(ZoneTest, NextStartKeepsTheLocalTime) {
