@@ -99,6 +99,18 @@ bool AppFixture::waitForSpeech(const std::string& text, double seconds) {
     }, seconds);
 }
 
+bool AppFixture::waitForSaid(const std::string& text, double seconds) {
+    return waitUntil([&] {
+        for (const auto& t : spokenTexts())
+            for (std::size_t at = t.find(text); at != std::string::npos; at = t.find(text, at + 1)) {
+                const std::size_t end = at + text.size();
+                if ((at == 0 || t.compare(at - 2, 2, ", ") == 0) && (end == t.size() || t.compare(end, 2, ", ") == 0))
+                    return true;
+            }
+        return false;
+    }, seconds);
+}
+
 long long AppFixture::outputBytes() const {
     std::ifstream in(dir.file("out.raw"), std::ios::binary | std::ios::ate);
     return in ? static_cast<long long>(in.tellg()) : 0;

@@ -32,6 +32,9 @@ protected:
     bool waitUntil(const std::function<bool()>& done, double seconds = 10.0);
     // Waits until the speech log holds a line whose text is `text`.
     bool waitForSpeech(const std::string& text, double seconds = 10.0);
+    // Waits until `text` has been said alone or as one of the texts of an utterance (the
+    // speech queue joins what comes in one burst with ", ").
+    bool waitForSaid(const std::string& text, double seconds = 10.0);
     std::vector<std::string> spokenTexts() const;
     // Bytes the disk device has written so far.
     long long outputBytes() const;

@@ -108,6 +108,13 @@ protected:
         return path;
     }
 
+    // Each run starts as a first start: no settings, queue or recordings of the run before;
+    // the generated sources stay.
+    void freshUserFolder() {
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (e.path().extension() != ".wav") fs::remove_all(e.path());
+    }
+
     std::vector<std::string> recordings() const {
         std::vector<std::string> out;
         if (!fs::exists(dir.file("recordings"))) return out;
@@ -122,12 +129,12 @@ protected:
         ASSERT_TRUE(waitUntil([] { return engine::isPlaying() && engine::currentPosition() > 0.3; }, 15));
         if (beforeRecording) beforeRecording();
         press(Qt::Key_R);
-        ASSERT_TRUE(waitForSpeech("Recording started"));
+        ASSERT_TRUE(waitForSaid("Recording started"));
         EXPECT_TRUE(recording::isRecording());
         EXPECT_TRUE(waitUntil([&] { return statusShows("REC"); })) << "REC in the status bar";
         ASSERT_TRUE(waitUntil([] { return !engine::isPlaying(); }, 20));
         press(Qt::Key_R);
-        ASSERT_TRUE(waitForSpeech("Recording stopped"));
+        ASSERT_TRUE(waitForSaid("Recording stopped"));
         EXPECT_FALSE(recording::isRecording());
         EXPECT_TRUE(waitUntil([&] { return !statusShows("REC"); }));
     }
@@ -160,8 +167,7 @@ TEST_F(AppRecording, TheFileHoldsWhatReachesTheVolumeStage) {
     double fullLevel = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(dir.file("recordings"));
-        fs::remove(dir.file("out.raw"));
+        freshUserFolder();
         writeSettings("[Playback]\nTempo=50\nVolume=" + std::to_string(int(c.volume * 100)) +
                       "\n[DSPEffects]\nEcho=1\n[DSPParams]\nEchoDelay=120\nEchoFeedback=30\nEchoMix=40\n"
                       "[Recording]\nFormat=" +
@@ -170,8 +176,7 @@ TEST_F(AppRecording, TheFileHoldsWhatReachesTheVolumeStage) {
         recordWhilePlaying(chirp, [&] {
             if (c.mute) engine::toggleMute();
         });
-        window->close();
-        window.reset();
+        quit();
 
         const auto files = recordings();
         ASSERT_EQ(files.size(), 1u);
@@ -194,8 +199,11 @@ TEST_F(AppRecording, TheFileHoldsWhatReachesTheVolumeStage) {
         ASSERT_GE(at, 0);
         const Comparison cmp = compare(device, recorded, at, gain);
         EXPECT_GT(cmp.frames, 44100u);
-        if (c.lossless) EXPECT_LE(cmp.maxDifference, 1.0 / 32768 + 1e-6) << "within one 16-bit step";
-        else EXPECT_GE(cmp.correlation, 0.95);
+        if (c.lossless) {
+            EXPECT_LE(cmp.maxDifference, 1.0 / 32768 + 1e-6) << "within one 16-bit step";
+        } else {
+            EXPECT_GE(cmp.correlation, 0.95);
+        }
         if (c.format == 0 && c.volume == 1.0f) fullLevel = rms(recorded);
     }
 }
@@ -215,15 +223,14 @@ TEST_F(AppRecording, RefusedEncodersFallBackToWav) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(dir.file("recordings"));
+        freshUserFolder();
         messageBoxes.clear();
         const std::string media = makeChirp("source" + std::to_string(c.channels) + ".wav", c.channels);
         writeSettings("[Recording]\nFormat=" + std::to_string(c.format) + "\nBitrate=320\nTemplate=take\n");
         storage::resetSettingsForTests();
         closeEveryMessageBox();
         recordWhilePlaying(media);
-        window->close();
-        window.reset();
+        quit();
         EXPECT_EQ(messageBoxes, std::vector<std::string>{c.warning});
         const auto files = recordings();
         ASSERT_EQ(files.size(), 1u) << "no empty file of the refused format is left";
@@ -236,10 +243,9 @@ TEST_F(AppRecording, RefusedEncodersFallBackToWav) {
 TEST_F(AppRecording, NothingLoadedOrNoFolderLeavesTheFlagClear) {
     ASSERT_TRUE(start({}));
     press(Qt::Key_R);
-    ASSERT_TRUE(waitForSpeech("Nothing to record"));
+    ASSERT_TRUE(waitForSaid("Nothing to record"));
     EXPECT_FALSE(recording::isRecording());
-    window->close();
-    window.reset();
+    quit();
 
     const std::string media = makeChirp("chirp.wav");
     writeSettings("[Recording]\nPath=" + dir.file("missing/deeper") + "\nFormat=1\n");
@@ -260,16 +266,17 @@ TEST_F(AppRecording, NothingLoadedOrNoFolderLeavesTheFlagClear) {
 TEST_F(AppRecording, ChildRecordsUntilTheDiskIsFull) {
     const char* result = std::getenv(kChildResult);
     if (!result) GTEST_SKIP() << "run by FullDiskEndsTheRecording";
+    const std::string chirp = makeChirp("chirp.wav");
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit {300 * 1024, 300 * 1024};
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     writeSettings("[Recording]\nPath=" + std::string(result) + "\nTemplate=full\n");
-    ASSERT_TRUE(start({makeChirp("chirp.wav")}));
+    ASSERT_TRUE(start({chirp}));
     ASSERT_TRUE(waitUntil([] { return engine::isPlaying(); }, 15));
     press(Qt::Key_R);
-    ASSERT_TRUE(waitForSpeech("Recording started"));
-    ASSERT_TRUE(waitForSpeech("Recording stopped", 15)) << "the full disk ended the recording";
+    ASSERT_TRUE(waitForSaid("Recording started"));
+    ASSERT_TRUE(waitForSaid("Recording stopped", 15)) << "the full disk ended the recording";
     EXPECT_FALSE(recording::isRecording());
     EXPECT_TRUE(engine::isPlaying()) << "playback goes on";
 }

@@ -45,6 +45,20 @@ protected:
         return id;
     }
 
+    // What was said so far, for a failure's message.
+    std::string said() const {
+        std::string all;
+        for (const auto& t : spokenTexts()) all += "[" + t + "] ";
+        return all;
+    }
+
+    // Utterances that contain `text`.
+    int timesSaid(const std::string& text) const {
+        int n = 0;
+        for (const auto& t : spokenTexts()) n += t.find(text) != std::string::npos;
+        return n;
+    }
+
     static std::optional<db::ScheduledEvent> eventById(int id) {
         for (const auto& e : db::ListEvents())
             if (e.id == id) return e;
@@ -61,8 +75,8 @@ TEST_F(AppScheduler, DueRecordingEventRecordsMutedAndEnds) {
     const int id = addEvent("Morning news", 1, media, now - 30, 1, 0);
 
     scheduler::checkSchedule(now);
-    ASSERT_TRUE(waitForSpeech("Scheduled event: Morning news"));
-    ASSERT_TRUE(waitForSpeech("Recording started"));
+    ASSERT_TRUE(waitForSaid("Scheduled event: Morning news")) << said();
+    ASSERT_TRUE(waitForSaid("Recording started"));
     EXPECT_TRUE(engine::engine().muted);
     EXPECT_TRUE(recording::isRecording());
     ASSERT_TRUE(waitUntil([] { return engine::isPlaying() && engine::currentPosition() > 1.5; }, 15));
@@ -81,8 +95,8 @@ TEST_F(AppScheduler, DueRecordingEventRecordsMutedAndEnds) {
     scheduler::checkSchedule(now + 59);
     EXPECT_TRUE(recording::isRecording()) << "not over before its minute";
     scheduler::checkSchedule(now + 60);
-    ASSERT_TRUE(waitForSpeech("Scheduled event ended"));
-    EXPECT_TRUE(waitForSpeech("Recording stopped"));
+    ASSERT_TRUE(waitForSaid("Scheduled event ended"));
+    EXPECT_TRUE(waitForSaid("Recording stopped"));
     EXPECT_FALSE(recording::isRecording());
     EXPECT_FALSE(engine::engine().muted);
     EXPECT_FALSE(engine::isPlaying());
@@ -102,21 +116,21 @@ TEST_F(AppScheduler, TheEndOfTimedEvents) {
 
     addEvent("Untimed", 0, media, now + 30);
     scheduler::checkSchedule(now + 30);
-    ASSERT_TRUE(waitForSpeech("Scheduled event: Untimed"));
+    ASSERT_TRUE(waitForSaid("Scheduled event: Untimed"));
     EXPECT_EQ(scheduler::runState().endAt, now + 120) << "the first end survives";
     scheduler::checkSchedule(now + 120);
-    ASSERT_TRUE(waitForSpeech("Scheduled playback ended"));
+    ASSERT_TRUE(waitForSaid("Scheduled playback ended"));
     EXPECT_EQ(scheduler::runState().endAt, 0);
 
     addEvent("Marathon", 0, media, now + 200, 100000, 1);
     scheduler::checkSchedule(now + 200);
     const std::int64_t end = now + 200 + 100000LL * 60;
     EXPECT_EQ(scheduler::runState().endAt, end);
-    const std::size_t mark = speechMark();
     scheduler::checkSchedule(end - 1);
     EXPECT_EQ(scheduler::runState().endAt, end);
     scheduler::checkSchedule(end);
-    EXPECT_TRUE(waitForSpeechAfter(mark, "Scheduled playback ended"));
+    EXPECT_EQ(scheduler::runState().endAt, 0);
+    EXPECT_TRUE(waitUntil([&] { return timesSaid("Scheduled playback ended") == 2; }));
 }
 
 // An event whose time passed long ago runs once at the next check and is then due again only
@@ -129,8 +143,8 @@ TEST_F(AppScheduler, PastAndFailingEventsRunOnce) {
     const int daily = addEvent("Old daily", 0, media, now - 10 * 86400 - 300, 0, 0, 1);
     const int dead = addEvent("Dead stream", 0, "http://127.0.0.1:9/stream", now - 60);
     scheduler::checkSchedule(now);
-    ASSERT_TRUE(waitForSpeech("Scheduled event: Old daily"));
-    ASSERT_TRUE(waitForSpeech("Scheduled event: Dead stream"));
+    ASSERT_TRUE(waitForSaid("Scheduled event: Old daily"));
+    ASSERT_TRUE(waitForSaid("Scheduled event: Dead stream"));
     const auto d = eventById(daily);
     ASSERT_TRUE(d);
     EXPECT_GT(d->scheduledTime, now);
@@ -140,11 +154,10 @@ TEST_F(AppScheduler, PastAndFailingEventsRunOnce) {
     ASSERT_TRUE(gone);
     EXPECT_EQ(gone->lastRun, now);
     EXPECT_FALSE(gone->enabled);
-    const std::size_t mark = speechMark();
+    // Nothing of the two is due a minute later: neither starts again.
     scheduler::checkSchedule(now + 60);
-    flushSpeech();
-    for (std::size_t i = mark; i < spokenTexts().size(); ++i)
-        EXPECT_EQ(spokenTexts()[i].rfind("Scheduled event:", 0), std::string::npos) << spokenTexts()[i];
+    EXPECT_EQ(eventById(daily)->lastRun, now);
+    EXPECT_EQ(eventById(dead)->lastRun, now);
 }
 
 }  // namespace

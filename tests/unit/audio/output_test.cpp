@@ -250,10 +250,15 @@ TEST_F(OutputTest, TappedRecordingLeavesOutWhatFollowsTheTap) {
         const std::vector<float> pcm = decodeAll(r, 2);
         EXPECT_NEAR(pcm.size() / 2.0, c.expectedRate, c.expectedRate * 0.03);
         EXPECT_NEAR(frequencyOf(pcm, 2, c.expectedRate), 440.0, 1.0);
-        float peak = 0;
-        for (float v : pcm) peak = std::max(peak, std::fabs(v));
-        // makeSine's tone peaks near 0.125 (-18 dBFS); the DSP above the tap halves it.
-        EXPECT_NEAR(peak, 0.0625f, 0.01f);
+        auto peakOf = [](const std::vector<float>& v) {
+            float peak = 0;
+            for (float x : v) peak = std::max(peak, std::fabs(x));
+            return peak;
+        };
+        const audio::Handle source = audio::streamCreateFile(wav, audio::kDecode);
+        ASSERT_NE(source, 0u);
+        // The DSP above the tap halves the tone; the one below it and the volume are not there.
+        EXPECT_NEAR(peakOf(pcm), peakOf(decodeAll(source, 2)) * 0.5f, 0.004f);
     }
 }
 

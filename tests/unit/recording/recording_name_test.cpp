@@ -55,7 +55,9 @@ TEST_F(RecordingNameTest, TemplatesGiveOneSafeNameForTheFixedClock) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.templateText);
         const std::string name = recording::recordingFileName(c.templateText, c.format, kFixedClock);
-        if (!c.expected.empty()) EXPECT_EQ(name, c.expected);
+        if (!c.expected.empty()) {
+            EXPECT_EQ(name, c.expected);
+        }
         EXPECT_FALSE(name.empty());
         EXPECT_LE(name.size(), 255u);
         EXPECT_EQ(name.find('/'), std::string::npos);

@@ -98,7 +98,9 @@ TEST_F(ZoneTest, AfterARunTheNextStartIsInTheFuture) {
         SCOPED_TRACE(c.next);
         const std::int64_t next = scheduler::nextStartAfter(t, c.repeat, c.now);
         EXPECT_EQ(local(next), c.next);
-        if (c.repeat != scheduler::kOnce) EXPECT_GT(next, c.now);
+        if (c.repeat != scheduler::kOnce) {
+            EXPECT_GT(next, c.now);
+        }
     }
 }
 
