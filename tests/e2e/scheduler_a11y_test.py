@@ -24,10 +24,13 @@ import a11y  # noqa: E402
 
 TITLE = "^Vireon"
 CONTROL_ROLES = {"push button", "combo box", "text", "list", "check box", "entry", "spin button"}
-# The fields of the event dialog in Tab order, as their names start (a File source is shown).
-EVENT_FIELDS = ["Name:", "Action:", "Source:", "File:", "Select Audio File", "Date:", "Time:", "Repeat:",
-                "Duration:", "Stop:", "Enabled", "OK", "Cancel"]
-
+# What Tab reaches in the event dialog after the name, in order (a File source is shown): the
+# role and the start of the name. A combo box is named by its value; its label is its relation.
+EVENT_TAB_ORDER = [("combo box", "Playback"), ("combo box", "File"), ("text", "File:"),
+                   ("push button", "Select Audio File"), (None, "Date:"), (None, "Time:"),
+                   ("combo box", "Once"), ("text", "Duration:"), ("combo box", "Both"),
+                   ("check box", "Enabled"), ("push button", "OK"), ("push button", "Cancel")]
+COMBO_LABELS = {"Action:", "Source:", "Repeat:", "Stop:"}
 
 def make_database(path, media):
     db = sqlite3.connect(path)
@@ -52,12 +55,13 @@ def main(program):
     check = a11y.Checks()
     with tempfile.TemporaryDirectory() as tmp:
         media = os.path.join(tmp, "news.wav")
-        a11y.make_tone(media, 2)
+        a11y.make_tone(media, 60)
         make_database(os.path.join(tmp, "Vireon.db"), media)
         speech_log = os.path.join(tmp, "speech.log")
         env = dict(os.environ, VIREON_PORTABLE_DIR=tmp, VIREON_SPEECH="log:" + speech_log, TZ="UTC",
                    SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=os.path.join(tmp, "out.raw"))
-        proc = subprocess.Popen([program], env=env, cwd=tmp)
+        # The current item is offered as the new event's file.
+        proc = subprocess.Popen([program, media], env=env, cwd=tmp)
         log = a11y.EventLog()
 
         def step(what, keys, settle=1.5):
@@ -94,13 +98,17 @@ def main(program):
             check(event is not None, "the event dialog is named Add Scheduled Event")
             if event is not None:
                 check(not unnamed_controls(event), f"every field has a name ({unnamed_controls(event)})")
-            reached = []
-            for _ in EVENT_FIELDS[1:]:
+            if event is not None:
+                labels = set()
+                for _, acc in a11y.walk(event):
+                    if a11y._role(acc) == "combo box" and a11y.showing(acc):
+                        labels.update(a11y.labelled_by(acc))
+                check(COMBO_LABELS <= labels, f"each combo box has its label ({labels})")
+            for role, name in EVENT_TAB_ORDER:
                 focus = step("Tab", ["Tab"], settle=0.8)
-                if focus:
-                    reached.append(focus[-1][1])
-            for field, name in zip(EVENT_FIELDS[1:], reached):
-                check(name.startswith(field), f"Tab reaches {field} ({name})")
+                got = focus[-1] if focus else None
+                check(got is not None and (role is None or got[0] == role) and got[1].startswith(name),
+                      f"Tab reaches {name} ({got})")
             step("Back to the name", ["Tab"], settle=0.8)
             check(log.last_focus() == ("text", "Name:"), f"Tab comes back to the name ({log.last_focus()})")
 

@@ -38,6 +38,17 @@ QComboBox* comboOf(std::initializer_list<const char*> keys, const char* objectNa
     return combo;
 }
 
+// A date or time field that Tab leaves, as every other field (QDateTimeEdit's Tab walks its
+// sections first); Left and Right still move between the sections.
+template <typename Edit>
+class TabLeaves : public Edit {
+public:
+    using Edit::Edit;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
 // The local date and time of `t` (seconds dropped).
 QDateTime localOf(std::int64_t t) {
     const std::time_t when = static_cast<std::time_t>(t);
@@ -66,23 +77,24 @@ EventDialog::EventDialog(QWidget* owner, std::optional<db::ScheduledEvent> editi
     radio_ = new QComboBox(this);
     radio_->setObjectName("eventRadio");
     for (const db::FavoriteStation& f : favorites_) radio_->addItem(qs(f.name), f.id);
-    date_ = new QDateEdit(this);
+    date_ = new TabLeaves<QDateEdit>(this);
     date_->setObjectName("eventDate");
     date_->setDisplayFormat("yyyy-MM-dd");
     date_->setCalendarPopup(true);
-    time_ = new QTimeEdit(this);
+    time_ = new TabLeaves<QTimeEdit>(this);
     time_->setObjectName("eventTime");
     time_->setDisplayFormat("HH:mm");
     repeat_ = comboOf({"Once", "Daily", "Weekly", "Weekdays", "Weekends", "Monthly"}, "eventRepeat", this);
-    enabled_ = new QCheckBox(qtr("&Enabled"), this);
-    enabled_->setObjectName("eventEnabled");
-    enabled_->setChecked(true);
     duration_ = new QLineEdit("0", this);
     duration_->setObjectName("eventDuration");
     duration_->setValidator(new QIntValidator(0, 99999999, duration_));
     auto* minutes = new QLabel(qtr("minutes (0 = no limit)"), this);
     duration_->setAccessibleDescription(minutes->text());
     stop_ = comboOf({"Both", "Playback only", "Recording only"}, "eventStop", this);
+    // Created in the order of the form, which is the order Tab follows.
+    enabled_ = new QCheckBox(qtr("&Enabled"), this);
+    enabled_->setObjectName("eventEnabled");
+    enabled_->setChecked(true);
 
     fileRow_ = new QWidget(this);
     auto* fileLine = new QHBoxLayout(fileRow_);
