@@ -50,16 +50,18 @@ TEST_P(AppTempo, KeySeeksFollowThePositionAndRunPastTheEndOnce) {
     press(Qt::Key_Period);
     EXPECT_TRUE(waitForSpeech("10 seconds"));
 
-    const double before = engine::currentPosition();
-    EXPECT_LT(before, 1.5) << "the position runs ahead of what is heard";
-    press(Qt::Key_Right);
-    EXPECT_NEAR(engine::currentPosition(), before + 10.0, 0.5);
-    // One second of output heard at tempo +50 is 1.5 s of the file. (Heard as the output stream
-    // counts it: a loaded machine's disk device may write slower than real time.)
+    // What the output stream has played (a loaded machine's disk device may write slower or
+    // faster than real time, so the wall clock says nothing of what was heard).
     auto heard = [] {
         const audio::Handle out = engine::engine().outputStream;
         return audio::channelBytes2Seconds(out, audio::channelGetPosition(out));
     };
+    // At tempo +50 each second heard is 1.5 s of the file; the position may lead what was
+    // played by no more than the output's own buffer.
+    const double before = engine::currentPosition();
+    EXPECT_LT(before, heard() * 1.5 + 0.5) << "the position runs ahead of what is heard (" << heard() << " s heard)";
+    press(Qt::Key_Right);
+    EXPECT_NEAR(engine::currentPosition(), before + 10.0, 0.5);
     const double p0 = engine::currentPosition(), h0 = heard();
     waitUntil([] { return false; }, 1.0);
     EXPECT_NEAR((engine::currentPosition() - p0) / (heard() - h0), 1.5, 0.1);
