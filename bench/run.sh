@@ -181,5 +181,10 @@ echo "== global keys: a hotkey pressed while another program has the focus, to t
     || echo "(not measured: no X server could be started here)"
 
 echo
+echo "== Options: Ctrl+, to the dialog shown and focused, against Jump to Time"
+"$HERE/../tests/e2e/run_a11y.sh" /usr/bin/python3 "$HERE/app/options_open_latency.py" "$BUILD" \
+    || echo "(not measured: no X server could be started here)"
+
+echo
 echo "== layout audit: Help > Audit dialog layout to its box (target: under 500 ms)"
 "$BUILD/bench/shell/bench_audit" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true

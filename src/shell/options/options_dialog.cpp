@@ -132,6 +132,34 @@ const TextField kTextFields[] = {
 
 enum class EditKind { kText, kDigits, kReadOnly, kPassword };
 
+// The value of a drop-down list is given to the screen reader from its first focus on: set up
+// for all of them at opening, their selection events held up the dialog's first focus event
+// by the time a reader took to go through them.
+class ExposeOnFocus : public QObject {
+public:
+    explicit ExposeOnFocus(QComboBox* combo) : QObject(combo), combo_(combo) { combo->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::FocusIn) {
+            combo_->removeEventFilter(this);
+            dialogkit::exposeComboValue(combo_);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QComboBox* combo_;
+};
+
+void exposeValueOnFocus(QComboBox* combo) {
+    if (combo->property("valueExposed").isNull()) {
+        combo->setProperty("valueExposed", true);
+        new ExposeOnFocus(combo);
+    }
+}
+
 // Where the YouTube key is obtained; the field above says what it is for.
 const char* const kApiKeyHint = i18n::kApiKeyConsoleHint;
 
@@ -487,7 +515,7 @@ void OptionsDialog::showForm(const OptionsForm& form) {
         QComboBox* box = combos_.at(c.id);
         if (box->count() == 0) {
             for (const ComboItem& item : comboItems(c.items)) box->addItem(qs(item.text), item.value);
-            dialogkit::exposeComboValue(box);
+            exposeValueOnFocus(box);
         }
         box->setCurrentIndex(comboIndex(c.items, c.value(f)));
     }
@@ -497,10 +525,7 @@ void OptionsDialog::showForm(const OptionsForm& form) {
     device_->clear();
     for (const DeviceChoice& d : f.devices) device_->addItem(qs(d.name), d.number);
     device_->setCurrentIndex(device_->findData(f.device));
-    if (device_->property("exposed").isNull()) {
-        dialogkit::exposeComboValue(device_);
-        device_->setProperty("exposed", true);
-    }
+    exposeValueOnFocus(device_);
     updateBitrateEnabled();
 }
 
