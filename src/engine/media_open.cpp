@@ -35,6 +35,7 @@ bool isMidiPath(const std::string& path) {
 
 // The tear-down every open starts with: end sync, effect chain, output, then source.
 void tearDown(PlaybackEngine& e) {
+    if (e.mode == kModeVideo) callHook(hooks().closeVideo);
     audioBackend().watchEnd(nullptr);
     if (e.outputStream != 0) {
         callHook(hooks().removeEffectChain, e.outputStream);
@@ -179,10 +180,14 @@ OpenResult notOpened(PlaybackEngine& e, OpenResult result) {
 OpenResult openMedia(const std::string& path) {
     PlaybackEngine& e = engine();
     if (playlist::isUrl(path)) return openUrl(path, false);
+    if (hooks().playsVideo && hooks().playsVideo(path))
+        return hooks().openVideo(path) ? OpenResult::kOpened : OpenResult::kFailed;
     if (isVideoPlayerExtension(path)) {
-        ui::messageBox(tr("Cannot play video file:") + "\n" + std::string(playlist::fileName(path)) + "\n\n" +
-                           tr("The video playback engine could not be loaded. Please reinstall Vireon."),
-                       ui::Icon::kWarning);
+        std::string text = tr("Cannot play video file:") + "\n" + std::string(playlist::fileName(path)) + "\n\n" +
+                           tr("The video playback engine could not be loaded. Please reinstall Vireon.");
+        const std::string detail = hooks().videoLoadError ? hooks().videoLoadError() : std::string();
+        if (!detail.empty()) text += "\n\n(Technical detail: " + detail + ")";
+        ui::messageBox(text, ui::Icon::kWarning);
         return OpenResult::kFailed;
     }
     const auto& s = storage::settings();
@@ -241,6 +246,8 @@ OpenResult openUrl(std::string url, bool quiet) {
         ui::messageBox(tr("Only http:// and https:// URLs are supported."), ui::Icon::kWarning);
         return OpenResult::kFailed;
     }
+    if (hooks().playsVideo && hooks().playsVideo(url))
+        return hooks().openVideo(url) ? OpenResult::kOpened : OpenResult::kFailed;
     e.opening = true;
     tearDown(e);
 
@@ -350,7 +357,7 @@ void playItem(int index, bool startPlaying) {
     }
     if (result == OpenResult::kOpened) {
         addRecentFile(storage::settings().recentFiles, entry.location);
-        if (!startPlaying && e.outputStream != 0) audio::channelPause(e.outputStream);
+        if (!startPlaying && backend().loaded()) backend().pause();
         callHook(hooks().currentItemChanged);
         if (storage::settings().speech.trackChange) callHook(hooks().announceTrack);
     }

@@ -79,6 +79,13 @@ struct EngineHooks {
     // the work runs right here.
     std::function<bool(std::function<void()> work, std::function<void()> cancel, const std::string& startedText)>
         waitForWork;
+    // The video player, when one is installed (else a video file gets the warning): whether a
+    // path or address goes to it, the hand-off (true when it plays), stopping it and hiding its
+    // picture before an item of another kind opens, and why its library could not be loaded.
+    std::function<bool(const std::string&)> playsVideo;
+    std::function<bool(const std::string&)> openVideo;
+    std::function<void()> closeVideo;
+    std::function<std::string()> videoLoadError;
 };
 EngineHooks& hooks();
 

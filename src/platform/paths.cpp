@@ -105,6 +105,12 @@ std::string musicDir() {
     return envOr("XDG_MUSIC_DIR", home() + "/Music");
 }
 
+std::string screenshotsDir() {
+    const Roots& r = current();
+    if (!r.portableDir.empty()) return r.portableDir + "/screenshots";
+    return envOr("XDG_PICTURES_DIR", home() + "/Pictures") + "/Vireon";
+}
+
 std::string settingsFile() { return settingsDir() + "/Vireon.ini"; }
 std::string databaseFile() { return dataDir() + "/Vireon.db"; }
 

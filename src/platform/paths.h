@@ -19,6 +19,7 @@ std::string stateDir();        // vireon.log
 std::string cacheDir();        // YouTube cache, yt-dlp copy
 std::string downloadsDir();    // default folder for downloads
 std::string musicDir();        // default folder for recordings: the XDG music folder
+std::string screenshotsDir();  // video screenshots: the pictures folder + "/Vireon"
 
 std::string settingsFile();    // settingsDir() + "/Vireon.ini"
 std::string databaseFile();    // dataDir() + "/Vireon.db"

@@ -191,6 +191,7 @@ constexpr TextRow kRows[] = {
     {"Audio: ", nullptr, "Audio : "},
     {"Aspect: ", nullptr, "Format d'image : "},
     {"Screenshot saved", nullptr, "Capture d'écran enregistrée"},
+    {"Failed to save screenshot", nullptr, "Impossible d'enregistrer la capture d'écran"},
     // Internet radio
     {"Please enter a station name.", nullptr, "Veuillez saisir le nom de la station."},
     {"Please enter a stream URL.", nullptr, "Veuillez saisir l'URL du flux."},

@@ -34,6 +34,9 @@
 #include "shell/track_facts.h"
 #include "storage/settings.h"
 #include "update/ui/update_commands.h"
+#include "video/ui/subtitle_dialog.h"
+#include "video/ui/video_window.h"
+#include "video/video_commands.h"
 #include "youtube/tool_update.h"
 #include "youtube/ui/youtube_commands.h"
 #include "youtube/ui/youtube_dialog.h"
@@ -143,6 +146,12 @@ radio::RadioHooks radioHooks() {
     return h;
 }
 
+void loadSubtitleCommand() {
+    if (!video::inVideoMode()) return;
+    const std::string path = video::chooseSubtitleFile(mainWindow());
+    if (!path.empty()) video::loadSubtitle(path);
+}
+
 void playRecentFile(int index) {
     const auto& list = storage::settings().recentFiles;
     if (index >= 0 && index < int(list.size())) playSingle(list[index]);
@@ -222,6 +231,13 @@ void dispatchCommand(int id, std::intptr_t lParam) {
     case kCmdPodcasts: podcastsCommand(); return;
     case kCmdToggleRecording: recording::toggleRecording(); return;
     case kCmdSchedule: schedulerCommand(); return;
+    case kCmdFullscreen: video::toggleFullScreen(); return;
+    case kCmdCycleSubtitles: video::cycleSubtitles(); return;
+    case kCmdLoadSubtitles: loadSubtitleCommand(); return;
+    case kCmdSubtitlesOff: video::subtitlesOff(); return;
+    case kCmdCycleAudioTrack: video::cycleAudioTrack(); return;
+    case kCmdCycleAspect: video::cycleAspect(); return;
+    case kCmdScreenshot: video::takeScreenshot(); return;
     default: break;
     }
     if (id == kCmdSpeakNowPlaying || (id >= kCmdSpeakFileName && id <= kCmdSpeakDuration)) speakTrackInfo(id);

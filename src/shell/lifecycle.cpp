@@ -28,6 +28,8 @@
 #include "recording/recorder.h"
 #include "shell/app_wiring.h"
 #include "shell/busy_wait.h"
+#include "shell/command_table.h"
+#include "shell/dispatcher.h"
 #include "shell/dialogs.h"
 #include "shell/main_window.h"
 #include "shell/media_player_state.h"
@@ -38,12 +40,16 @@
 #include "storage/ini_file.h"
 #include "storage/settings.h"
 #include "update/ui/update_commands.h"
+#include "video/mpv_player.h"
+#include "video/ui/video_window.h"
+#include "video/video_open.h"
 #include "youtube/cache.h"
 #include "youtube/tool_path.h"
 #include "youtube/tool_update.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QThread>
 #include <QTimer>
@@ -119,10 +125,25 @@ bool readAllowMultipleInstances() {
     return storage::readFlag(ini, storage::keys::playback::kAllowMultipleInstances);
 }
 
+// The popup over the picture; the chosen item runs as its command.
+void showVideoPopup(MainWindow& window, const QPoint& at) {
+    QMenu menu(&window);
+    for (const MenuItem& item : videoPopupLayout()) {
+        if (item.id == 0) menu.addSeparator();
+        else menu.addAction(qtr(item.text))->setData(item.id);
+    }
+    const int id = window.execPopup(menu, at);
+    if (id != 0) dispatchCommand(id, 0);
+}
+
 // The creation sequence; false refuses the window.
 bool onMainWindowCreate(MainWindow& window) {
     installUiHooks();
     installEffectHooks();
+    video::installEngineHooks();
+    video::installVideoWindow(window, *window.videoHost(),
+                              {[&window](const QPoint& at) { showVideoPopup(window, at); },
+                               [&window] { window.startTimer(kTimerHideCursor, 3000); }});
     if (!engine::initAudioEngine()) return false;
     // A database that does not exist yet holds no remembered position, so the first item
     // cannot depend on it: creating it (which waits for the disk) comes once the event loop
@@ -198,6 +219,7 @@ void runExitSequence(bool withDisplay) {
     if (!storage::saveSettings()) logger::log("APP", "The settings were not saved at exit");
     radio::stopCountryLoader();
     closeDatabase();
+    video::shutdownVideo(video::releasePicture);
     logger::stop();
     // The program's threads stop here, in this order: the audio layer's (update, URL readers,
     // encoder writers, output, syncs), the speech connection's, then the owned helpers (waits'

@@ -14,6 +14,7 @@
 #include "shell/qt_text.h"
 #include "shell/status_refresh.h"
 #include "storage/settings.h"
+#include "video/ui/video_window.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -152,6 +153,9 @@ void MainWindow::buildMenus() {
             } else {
                 QAction* a = commandAction(menu, item.id, item.text);
                 menu->addAction(a);
+                // Also the window's own, so that its key works while the menu bar is hidden
+                // (full screen).
+                addAction(a);
                 byCommand[item.id] = a;
                 if (item.id == kCmdShuffle) {
                     a->setCheckable(true);
@@ -266,6 +270,10 @@ void MainWindow::onTimer(int id) {
         break;
     case kTimerScheduler: scheduler::checkSchedule(std::time(nullptr)); break;
     case kTimerSchedulerEnd: scheduler::endTimerFired(std::time(nullptr)); break;
+    case kTimerHideCursor:
+        stopTimer(kTimerHideCursor);
+        video::hidePointerIfResting();
+        break;
     default: break;
     }
 }
@@ -317,6 +325,11 @@ void MainWindow::keyPressEvent(QKeyEvent* e) {
     if (const int command = digitRowCommand(*e)) {
         e->accept();
         dispatchCommand(command, 0);
+        return;
+    }
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && video::isFullScreen()) {
+        e->accept();
+        dispatchCommand(kCmdFullscreen, 0);
         return;
     }
     QMainWindow::keyPressEvent(e);

@@ -9,6 +9,7 @@
 #include "shell/status_text.h"
 #include "recording/recorder.h"
 #include "storage/settings.h"
+#include "video/mpv_player.h"
 
 namespace shell {
 namespace {
@@ -47,6 +48,16 @@ void refreshStatusBar() {
         if (e.tagStream != 0 && audio::channelGetAttribute(e.tagStream, audio::Attrib::kBitrate, kbps)) in.bitrateKbps = int(kbps);
         in.vbr = e.tagStream != 0 && audio::channelGetAttribute(e.tagStream, audio::Attrib::kVbr, vbr) && vbr > 0;
     }
+    if (!in.connecting && e.mode == engine::kModeVideo) {
+        in.video = true;
+        in.videoShown = e.videoActive;
+        in.hasStream = video::videoIsLoaded();
+        in.position = video::videoPosition();
+        in.duration = video::videoDuration();
+        in.state = video::videoIsPlaying() ? PlayState::kPlaying
+                   : video::videoIsPaused() ? PlayState::kPaused
+                                            : PlayState::kNone;
+    }
     const StatusTexts t = buildStatusTexts(in);
     w->setStatusTexts(qs(t.time), qs(t.volume), qs(t.state));
 }
@@ -58,6 +69,7 @@ void refreshWindowTitle() {
     TitleInputs in;
     in.showTitleInWindow = storage::settings().playback.showTitleInWindow;
     in.video = engine::engine().mode == engine::kModeVideo;
+    if (in.video) in.videoTitle = video::videoMediaTitle();
     if (in.showTitleInWindow) in.connectingTo = engine::engine().connecting;
     if (const playlist::QueueEntry* item = q.currentItem()) {
         in.hasCurrentItem = true;

@@ -1,0 +1,111 @@
+#include "video/video_open.h"
+
+#include "engine/media_open.h"
+#include "engine/playback_engine.h"
+#include "platform/localization.h"
+#include "platform/speech_queue.h"
+#include "playlist/media_types.h"
+#include "storage/settings.h"
+#include "video/mpv_library.h"
+#include "video/mpv_player.h"
+#include "video/video_backend.h"
+#include "youtube/addresses.h"
+
+#include <utility>
+
+namespace video {
+namespace {
+
+using i18n::tr;
+
+PictureHooks& pictureHooks() {
+    static PictureHooks instance;
+    return instance;
+}
+
+bool isYouTubeAddress(const std::string& url) {
+    auto follows = [&url](std::string_view host, std::string_view rest) {
+        return url.find(std::string(host) + std::string(rest)) != std::string::npos;
+    };
+    return follows(youtube::kWebHost, "/watch") || follows(youtube::kWebHost, "/playlist") ||
+           follows(youtube::kShortHost, "/");
+}
+
+void refresh() {
+    engine::callHook(engine::hooks().refreshWindowTitle);
+    engine::callHook(engine::hooks().refreshStatusBar);
+}
+
+void hidePicture() {
+    engine::PlaybackEngine& e = engine::engine();
+    if (e.videoActive) engine::callHook(pictureHooks().hide);
+    e.videoActive = false;
+}
+
+}  // namespace
+
+void setPictureHooks(PictureHooks hooks) { pictureHooks() = std::move(hooks); }
+
+bool isVideoFile(const std::string& path) {
+    return !playlist::isUrl(path) && engine::isVideoPlayerExtension(path) && isLibmpvAvailable();
+}
+
+bool playsVideo(const std::string& location) {
+    if (!playlist::isUrl(location)) return isVideoFile(location);
+    return isYouTubeAddress(location) && isLibmpvAvailable();
+}
+
+bool startVideo(const std::string& location) {
+    engine::PlaybackEngine& e = engine::engine();
+    const bool isUrl = playlist::isUrl(location);
+    e.opening = true;
+    if (e.mode == engine::kModeAudio) engine::releaseCurrentStream();
+    if (!startPlayer()) {
+        e.opening = false;
+        speech::speak(tr("Failed to initialize video engine"), true);
+        return false;
+    }
+    if (drawsPicture() && !e.videoActive) {
+        if (!pictureHooks().show || !pictureHooks().show()) {
+            e.opening = false;
+            speech::speak(tr("Failed to initialize video engine"), true);
+            return false;
+        }
+        e.videoActive = true;
+    }
+    if (!loadMedia(location)) {
+        e.opening = false;
+        hidePicture();
+        speech::speak(tr(isUrl ? "Failed to load video URL" : "Failed to load video"), true);
+        refresh();
+        return false;
+    }
+    videoSetVolume(storage::settings().playback.volume);
+    videoSetMute(e.muted);
+    engine::attachBackend(videoBackend());
+    e.mode = engine::kModeVideo;
+    if (!isUrl) e.isLive = false;
+    e.opening = false;
+    refresh();
+    return true;
+}
+
+void videoStop() {
+    engine::PlaybackEngine& e = engine::engine();
+    videoStopPlayer();
+    hidePicture();
+    if (e.mode == engine::kModeVideo) e.mode = engine::kModeNone;
+}
+
+void installEngineHooks() {
+    engine::EngineHooks& h = engine::hooks();
+    h.playsVideo = playsVideo;
+    h.openVideo = startVideo;
+    h.closeVideo = [] {
+        setEndHandler(nullptr);
+        videoStop();
+    };
+    h.videoLoadError = lastLoadError;
+}
+
+}  // namespace video
