@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -152,6 +153,8 @@ void toggleFullScreen() {
     s.window->statusBar()->hide();
     s.window->menuBar()->hide();
     s.window->showFullScreen();
+    // Without a window manager nobody else gives the window the screen.
+    if (QScreen* screen = s.window->screen()) s.window->setGeometry(screen->geometry());
     s.fullScreen = true;
     if (s.hooks.pointerMoved) s.hooks.pointerMoved();
     speech::speak(i18n::tr("Fullscreen"), true);
