@@ -16,8 +16,8 @@ PACKAGES := \
   libmpv-dev libmpv2 libsqlite3-dev libcurl4-openssl-dev libxml2-dev libxml2-utils nlohmann-json3-dev curl \
   libsecret-1-dev libspeechd-dev speech-dispatcher libxcb1-dev libxcb-keysyms1-dev libxkbcommon-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  xvfb xauth dbus at-spi2-core python3 python3-pyatspi python3-gi gir1.2-atspi-2.0 xdotool x11-xkb-utils gnome-keyring \
-  sox ffmpeg soundstretch rubberband-cli time sonic yt-dlp gpg gpgv tzdata \
+  xvfb xauth libgl1-mesa-dri libglx-mesa0 dbus at-spi2-core python3 python3-pyatspi python3-gi gir1.2-atspi-2.0 xdotool x11-xkb-utils gnome-keyring \
+  sox ffmpeg soundstretch rubberband-cli time sonic yt-dlp gpg gpgv tzdata mpv \
   librsvg2-bin desktop-file-utils appstream dpkg-dev lintian \
   xdg-utils shared-mime-info libglib2.0-bin libarchive-dev
 

@@ -188,3 +188,8 @@ echo "== Options: Ctrl+, to the dialog shown and focused, against Jump to Time"
 echo
 echo "== layout audit: Help > Audit dialog layout to its box (target: under 500 ms)"
 "$BUILD/bench/shell/bench_audit" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+
+echo
+echo "== video: a 1080p H.264 file, open to first frame and memory, against mpv"
+"$HERE/../tests/e2e/run_a11y.sh" /usr/bin/python3 "$HERE/video/open_to_frame.py" "$BUILD" \
+    || echo "(not measured: no X server could be started here)"

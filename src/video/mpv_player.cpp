@@ -71,6 +71,8 @@ struct Player {
     mpv_handle* handle = nullptr;
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
     bool drawsPicture = false;
+    Clock::time_point loadStarted;
+    bool frameNoted = true;
 };
 
 Player& player() {
@@ -282,10 +284,13 @@ bool loadMedia(const std::string& location) {
         std::lock_guard<std::mutex> g(s->lock);
         s->load = LoadOutcome::kPending;
     }
+    p.loadStarted = Clock::now();
+    p.frameNoted = false;
     const char* args[] = {"loadfile", location.c_str(), nullptr};
     if (mpv().command(p.handle, args) != 0) {
         std::lock_guard<std::mutex> g(s->lock);
         s->load = LoadOutcome::kNone;
+        p.frameNoted = true;
         return false;
     }
     const bool isUrl = location.find("://") != std::string::npos;
@@ -307,6 +312,7 @@ bool loadMedia(const std::string& location) {
     // The end of the last item paused the player (keep-open), possibly after this load began:
     // a new item plays.
     if (loaded) videoResume();
+    if (!loaded) p.frameNoted = true;
     return loaded;
 }
 
@@ -388,6 +394,14 @@ void setEndHandler(std::function<void()> onEnd) {
     Shared& s = *player().shared;
     std::lock_guard<std::mutex> g(s.lock);
     s.onEnd = std::move(onEnd);
+}
+
+void noteFrameDrawn() {
+    Player& p = player();
+    if (p.frameNoted) return;
+    p.frameNoted = true;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - p.loadStarted).count();
+    logger::logFormat("MPV", "first frame drawn %lld ms after the open began", static_cast<long long>(ms));
 }
 
 void shutdownVideo(const std::function<void()>& beforeDestroy) {

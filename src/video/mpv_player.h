@@ -65,6 +65,10 @@ int runCommand(std::initializer_list<const char*> args);
 // Called from the event thread, once per loaded item, when it plays to its end. Empty: none.
 void setEndHandler(std::function<void()> onEnd);
 
+// The picture drew a frame of the loaded item (UI thread): the first after each open is
+// written to the log with the time it took.
+void noteFrameDrawn();
+
 // Exit: the render context is freed first through `beforeDestroy` (on the UI thread), then the
 // event thread is stopped (waiting at most 3 s) and the player destroyed.
 void shutdownVideo(const std::function<void()>& beforeDestroy = {});

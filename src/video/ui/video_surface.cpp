@@ -66,7 +66,10 @@ void VideoSurface::paintGL() {
     };
     const bool frame = (mpv().renderUpdate(context_) & MPV_RENDER_UPDATE_FRAME) != 0;
     mpv().renderRender(context_, params);
-    if (frame && videoIsLoaded()) ++framesDrawn_;
+    if (frame && videoIsLoaded()) {
+        ++framesDrawn_;
+        noteFrameDrawn();
+    }
 }
 
 void VideoSurface::release() {
