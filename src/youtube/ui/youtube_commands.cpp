@@ -9,9 +9,9 @@
 #include "youtube/tool_arguments.h"
 #include "youtube/tool_path.h"
 #include "youtube/tool_run.h"
+#include "video/mpv_library.h"
 #include "youtube/tool_wait.h"
 
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <memory>
@@ -21,13 +21,6 @@ namespace {
 
 using dialogkit::qs;
 using i18n::tr;
-
-// Whether the video engine's library can be loaded.
-bool videoLibraryAvailable() {
-    void* lib = ::dlopen("libmpv.so.2", RTLD_LAZY | RTLD_LOCAL);
-    if (lib) ::dlclose(lib);
-    return lib != nullptr;
-}
 
 // A JavaScript runtime on PATH, which current YouTube pages need yt-dlp to have.
 bool javaScriptRuntimeAvailable() {
@@ -83,7 +76,7 @@ void testYouTubeCommand(QWidget* owner) {
         return;
     }
     std::string text = tr("yt-dlp is working.\n\nPath: ") + path + "\n" + tr("Version: ") + version + "\n\n" +
-                       tr("libmpv (for video / fallback): ") + tr(videoLibraryAvailable() ? "available" : "not available");
+                       tr("libmpv (for video / fallback): ") + tr(video::isLibmpvAvailable() ? "available" : "not available");
     if (!javaScriptRuntimeAvailable())
         text += "\n\n" + tr("No JavaScript runtime (deno or node) was found: current YouTube pages need one, "
                             "with a recent yt-dlp.");
