@@ -92,8 +92,9 @@ def main(program):
             check(a11y.find(menu_bar, "menu item", "Video") is not None, "the Video menu is still in the bar")
 
             cx, cy = geometry(wid)[0] + 400, geometry(wid)[1] + 250
-            subprocess.run(["xdotool", "mousemove", str(cx), str(cy), "click", "--repeat", "2",
-                            "--delay", "80", "1"], check=True, timeout=20)
+            subprocess.run(["xdotool", "mousemove", "--sync", str(cx), str(cy)], check=True, timeout=20)
+            time.sleep(0.5)
+            subprocess.run(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"], check=True, timeout=20)
             a11y.wait_until(lambda: geometry(wid)[2:] == SCREEN, "a double click filling the screen")
             a11y.send_keys("^Vireon", "Escape")
             a11y.wait_until(lambda: geometry(wid)[2:] == (854, 530), "Escape leaving it again")
