@@ -186,6 +186,7 @@ bool Channel::stop() {
     const double heard = playback_->positions.at(playback_->ring.readIndex());
     const std::int64_t frame = static_cast<std::int64_t>(std::llround(heard));
     resetPlayback(source_->seek(frame) ? static_cast<double>(frame) : source_->position());
+    syncs_->moved();
     return ok(true);
 }
 
@@ -218,6 +219,7 @@ bool Channel::setPosition(std::int64_t frame) {
         if (!source_->seek(frame)) return false;
         decodePosition_ = static_cast<double>(frame);
         ended_ = false;
+        syncs_->moved();
         if (decodeOnly()) state_ = static_cast<int>(Active::kPlaying);
         else resetPlayback(static_cast<double>(frame));
     }

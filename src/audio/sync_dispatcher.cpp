@@ -45,7 +45,10 @@ void SyncList::fireOne(Handle sync, Handle channel) {
     queueWhere(channel, [sync](const Entry& e) { return e.handle == sync; });
 }
 
+void SyncList::moved() { moves_.fetch_add(1); }
+
 void SyncList::queueWhere(Handle channel, const std::function<bool(const Entry&)>& match) {
+    const std::uint64_t moves = moves_.load();
     std::vector<Entry> due;
     {
         std::lock_guard<std::mutex> g(lock_);
@@ -59,7 +62,9 @@ void SyncList::queueWhere(Handle channel, const std::function<bool(const Entry&)
         }
     }
     // The list lives as long as its channel; the dispatcher checks it still holds the sync.
-    for (const Entry& e : due) layer().sync.post(e.handle, channel, e.proc, weak_from_this(), e.once);
+    for (const Entry& e : due)
+        layer().sync.post(e.handle, channel, e.proc, weak_from_this(), e.once,
+                          e.type == kSyncEnd ? moves : SyncDispatcher::kAnyPosition);
 }
 
 SyncDispatcher::~SyncDispatcher() { stop(); }
@@ -83,11 +88,11 @@ void SyncDispatcher::stop() {
 }
 
 void SyncDispatcher::post(Handle sync, Handle channel, std::shared_ptr<SyncProc> proc,
-                          std::weak_ptr<SyncList> owner, bool once) {
+                          std::weak_ptr<SyncList> owner, bool once, std::uint64_t movesAtEnd) {
     {
         std::lock_guard<std::mutex> g(lock_);
         if (!running_) return;
-        queue_.push_back({sync, channel, std::move(proc), std::move(owner), once});
+        queue_.push_back({sync, channel, std::move(proc), std::move(owner), once, movesAtEnd});
     }
     wake_.notify_one();
 }
@@ -102,9 +107,14 @@ void SyncDispatcher::run() {
         g.unlock();
         // A sync removed (or a channel freed) after the event was queued is not called. The
         // list may outlive the handle (a tempo stream still reads its freed source), so a
-        // freed channel's list is closed rather than only let go.
+        // freed channel's list is closed rather than only let go. An end is not called either
+        // when the channel was moved since it ended: the refill that reached the end and the
+        // seek that took the channel elsewhere both happened before this call, and the channel
+        // is no longer at that end.
         auto owner = call.owner.lock();
-        if (owner && !owner->closed() && (call.once || owner->contains(call.sync))) (*call.proc)(call.sync, call.channel);
+        const bool stale = call.movesAtEnd != kAnyPosition && owner && owner->moves() != call.movesAtEnd;
+        if (owner && !owner->closed() && !stale && (call.once || owner->contains(call.sync)))
+            (*call.proc)(call.sync, call.channel);
         g.lock();
     }
 }

@@ -4,7 +4,9 @@
 
 #include "audio/audio.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -26,6 +28,10 @@ public:
     void fire(std::uint32_t type, Handle channel);
     // Queues the one sync `sync`, whatever its type (removed now when it is a kSyncOnce one).
     void fireOne(Handle sync, Handle channel);
+    // The channel was moved (a seek, a stop, a restart). An end queued before and not called yet
+    // belongs to a position the channel no longer has: it is dropped.
+    void moved();
+    std::uint64_t moves() const { return moves_.load(); }
 
 private:
     struct Entry {
@@ -38,6 +44,7 @@ private:
     std::mutex lock_;
     std::vector<Entry> entries_;
     bool closed_ = false;
+    std::atomic<std::uint64_t> moves_{0};
     friend class SyncDispatcher;
 };
 
@@ -52,8 +59,10 @@ public:
 
     void start();
     void stop();  // drops what is still queued
+    // `movesAtEnd`: for an end, the owner's move count when it happened; else kAnyPosition.
+    static constexpr std::uint64_t kAnyPosition = UINT64_MAX;
     void post(Handle sync, Handle channel, std::shared_ptr<SyncProc> proc, std::weak_ptr<SyncList> owner,
-              bool once);
+              bool once, std::uint64_t movesAtEnd);
 
 private:
     struct Call {
@@ -61,6 +70,7 @@ private:
         std::shared_ptr<SyncProc> proc;
         std::weak_ptr<SyncList> owner;
         bool once;
+        std::uint64_t movesAtEnd;
     };
     void run();
 

@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -278,6 +280,79 @@ TEST_F(LifetimeTest, SyncQueuedBeforeItsStreamIsFreedIsNotCalled) {
     ASSERT_EQ(audio::channelGetData(marker, buffer, 1024), -1);
     ASSERT_TRUE(last.wait());
     EXPECT_EQ(ended.count(), 0);
+}
+
+// An end still queued when its stream is moved is not called: the stream is no longer at that
+// end (a seek right after the refill reached the end must not end the item). The stream's next
+// real end is. A first sync holds the sync thread, so the end waits in the queue while the
+// stream moves; both ways a stream ends: read to its end, and heard to its end.
+TEST_F(LifetimeTest, EndQueuedBeforeTheStreamMovesIsNotCalled) {
+    const std::string wav = dir.file("short.wav");
+    ASSERT_TRUE(testsupport::makeSine(wav, 440, 0.1, 44100, 2));
+    float buffer[2048];
+    auto readToTheEnd = [&](audio::Handle h) {
+        while (audio::channelGetData(h, buffer, 1024) >= 0) {
+        }
+    };
+    auto heardToTheEnd = [](audio::Handle h) {
+        for (int i = 0; i < 3000 && audio::channelIsActive(h) != audio::Active::kStopped; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    const struct {
+        const char* what;
+        std::uint32_t flags;
+        std::function<void(audio::Handle)> end;  // plays or reads the stream to its end
+        std::function<void(audio::Handle)> move;
+    } cases[] = {
+        {"read, then moved", audio::kDecode, readToTheEnd, [](audio::Handle h) { audio::channelSetPosition(h, 0, 0); }},
+        {"heard, then moved", 0,
+         [&](audio::Handle h) {
+             ASSERT_TRUE(audio::channelPlay(h, false));
+             heardToTheEnd(h);
+         },
+         [](audio::Handle h) { audio::channelSetPosition(h, 0, 0); }},
+        {"heard, then stopped", 0,
+         [&](audio::Handle h) {
+             ASSERT_TRUE(audio::channelPlay(h, false));
+             heardToTheEnd(h);
+         },
+         [](audio::Handle h) { audio::channelStop(h); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Latch holding, release;
+        const audio::Handle blocker = audio::streamCreateUser(44100, 2, audio::kDecode, [](float*, int) { return -1; });
+        ASSERT_NE(audio::channelSetSync(blocker, audio::kSyncEnd, [&](audio::Handle, audio::Handle) {
+                      holding.open();
+                      release.wait();
+                  }),
+                  0u);
+        ASSERT_EQ(audio::channelGetData(blocker, buffer, 1024), -1);
+        holding.wait();
+
+        const audio::Handle h = audio::streamCreateFile(wav, c.flags);
+        ASSERT_NE(h, 0u);
+        SyncWaiter ended;
+        ASSERT_NE(audio::channelSetSync(h, audio::kSyncEnd, ended.proc()), 0u);
+        c.end(h);
+        ASSERT_EQ(audio::channelIsActive(h), audio::Active::kStopped) << "the stream did not end";
+        c.move(h);
+        release.open();
+
+        // Syncs run in order: once this one has run, the end queued before it has had its turn.
+        SyncWaiter last;
+        const audio::Handle marker = audio::streamCreateUser(44100, 2, audio::kDecode, [](float*, int) { return -1; });
+        ASSERT_NE(audio::channelSetSync(marker, audio::kSyncEnd, last.proc()), 0u);
+        ASSERT_EQ(audio::channelGetData(marker, buffer, 1024), -1);
+        ASSERT_TRUE(last.wait());
+        EXPECT_EQ(ended.count(), 0) << "an end the stream moved away from was reported";
+
+        // Ending again from where it was moved to is reported, once.
+        c.end(h);
+        EXPECT_TRUE(ended.wait());
+        EXPECT_EQ(ended.count(), 1);
+        for (const audio::Handle done : {h, blocker, marker}) audio::streamFree(done);
+    }
 }
 
 // A process that ends without free() (a library calling exit(), a program that forgets) while
