@@ -182,7 +182,8 @@ int main(int argc, char** argv) {
     }
     benchmark::RegisterBenchmark("Chain/without_tap", chain, false)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Chain/with_tap", chain, true)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("Tap/feed_1024_frames", tapAlone)->Unit(benchmark::kNanosecond);
+    // A fixed count: the writer's pauses are not timed, so an open-ended run would take minutes.
+    benchmark::RegisterBenchmark("Tap/feed_1024_frames", tapAlone)->Unit(benchmark::kNanosecond)->Iterations(128 * 20);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
