@@ -58,6 +58,4 @@ def main(build):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit("usage: global_key_latency.py BUILD_DIR")
-    sys.exit(main(sys.argv[1]))
+    a11y.script_main(main, __doc__)

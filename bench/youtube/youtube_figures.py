@@ -150,6 +150,4 @@ def main(build):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit("usage: youtube_figures.py BUILD_DIR")
-    sys.exit(main(sys.argv[1]))
+    a11y.script_main(main, __doc__)
