@@ -82,6 +82,9 @@ public:
     std::string hotkeyText(std::uint32_t modifiers, std::uint32_t virtualKey) override {
         return hotkeys::displayText(modifiers, virtualKey);
     }
+    std::vector<std::uint32_t> keysymsOnKey(std::uint32_t nativeScanCode) override {
+        return hotkeys::keysymsOnKey(nativeScanCode);
+    }
 
     bool saveSettings() override { return saveSettingsOrSay(); }
 };

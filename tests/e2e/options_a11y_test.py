@@ -8,7 +8,8 @@ AT-SPI event log, keys pressed with a hand's timing:
 - Alt with each letter of a page reaches its control; a letter used twice on a page moves the
   focus from one to the next and toggles no check box; Cancel then keeps every setting;
 - a global hotkey added by keys ("Ctrl+Alt+P" read in the Hotkey field, Speak Elapsed chosen)
-  is listed, saved at once and, pressed at the X server, speaks the elapsed time;
+  is listed, saved at once and, pressed at the X server, speaks the elapsed time; after Add the
+  keyboard is back on Add, after Remove or Edit on the list; Ctrl+Shift+1 is taken as the 1 key;
 - the volume step and seek units changed and OK: Ctrl+Down and the seek unit keys follow at
   once, and the file holds them after exit;
 - Français chosen and OK: the restart notice, the menu bar in French at once, the dialog in
@@ -212,10 +213,36 @@ def main(program):
             # Speak Elapsed: what it does is heard in the speech log.
             a11y.press(*["Down"] * 13)
             keys("Return", settle=1.5)
+            check(focus_entry()[:2] == (B, "Add..."), f"OK gives the keyboard back to Add ({focus_entry()[:2]})")
             lines = [a11y._name(i) for i in a11y.find_all(app, "list item")]
             check("Ctrl+Alt+P - Speak Elapsed" in lines, "the list shows the binding")
             hotkeys = dict(saved()["Hotkeys"]) if saved().has_section("Hotkeys") else {}
             check(hotkeys.get("Count") == "1" and hotkeys.get("Hotkey0") == "3,80,13", f"saved at once ({hotkeys})")
+            # Shift with a digit types a punctuation mark; the field keeps the key pressed.
+            keys("alt+a", settle=1.5)
+            keys("ctrl+shift+1", settle=0.8)
+            field = a11y.find(app, "text", "Hotkey:")
+            text = field.queryText().getText(0, -1) if field is not None else None
+            check(text == "Ctrl+Shift+1", f"the field reads Ctrl+Shift+1 ({text!r})")
+            keys("Return", settle=1.5)
+            check(focus_entry()[:2] == (B, "Add..."), f"Add again: back on Add ({focus_entry()[:2]})")
+            hotkeys = dict(saved()["Hotkeys"]) if saved().has_section("Hotkeys") else {}
+            check(hotkeys.get("Hotkey1") == "6,49,0", f"Ctrl+Shift+1 saved as the 1 key ({hotkeys})")
+            # Remove (the new line is selected), then Edit cancelled: the keyboard is on the list.
+            keys("alt+r", settle=1.5)
+            check(focus_entry()[:2] == ("list item", "Ctrl+Alt+P - Speak Elapsed"),
+                  f"Remove leaves the keyboard on the list ({focus_entry()[:2]})")
+            keys("alt+e", "alt+e", settle=0.8)
+            check(focus_entry()[:2] == (B, "Edit..."), f"Alt+E twice reaches Edit ({focus_entry()[:2]})")
+            keys("Return", settle=1.5)
+            field = a11y.find(app, "text", "Hotkey:")
+            text = field.queryText().getText(0, -1) if field is not None else None
+            check(text == "Ctrl+Alt+P", f"Edit opens with the binding ({text!r})")
+            keys("Escape", settle=1.5)
+            check(focus_entry()[:2] == ("list item", "Ctrl+Alt+P - Speak Elapsed"),
+                  f"Edit cancelled: the keyboard is on the list ({focus_entry()[:2]})")
+            hotkeys = dict(saved()["Hotkeys"]) if saved().has_section("Hotkeys") else {}
+            check(hotkeys.get("Count") == "1" and hotkeys.get("Hotkey0") == "3,80,13", f"one binding left ({hotkeys})")
             keys("Escape", settle=1.0)
             spoken = len(run.spoken())
             a11y._xdotool("key", "ctrl+alt+p")

@@ -85,4 +85,9 @@ std::string displayText(std::uint32_t modifiers, std::uint32_t virtualKey) {
     return hotkeyText(modifiers, virtualKey, g ? g->layoutLookup() : LayoutLookup {});
 }
 
+std::vector<std::uint32_t> keysymsOnKey(std::uint32_t keycode) {
+    X11KeyGrabber* g = grabber();
+    return g ? g->keysymsOnKey(keycode) : std::vector<std::uint32_t> {};
+}
+
 }  // namespace hotkeys

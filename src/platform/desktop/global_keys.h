@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace hotkeys {
 
@@ -40,5 +41,8 @@ std::string mediaPlayerName();
 
 // hotkeyText() with the characters of the keyboard layout in use, where there is an X display.
 std::string displayText(std::uint32_t modifiers, std::uint32_t virtualKey);
+// The keysyms on the physical key of a key press (its X keycode, QKeyEvent::nativeScanCode()),
+// without Shift first; empty where there is no X display.
+std::vector<std::uint32_t> keysymsOnKey(std::uint32_t keycode);
 
 }  // namespace hotkeys

@@ -189,6 +189,17 @@ LayoutLookup X11KeyGrabber::layoutLookup() const {
     };
 }
 
+std::vector<std::uint32_t> X11KeyGrabber::keysymsOnKey(std::uint32_t keycode) const {
+    std::vector<std::uint32_t> keysyms;
+    if (keycode > 0xff) return keysyms;
+    // Columns past the mapping's width read as no symbol; eight covers the groups X11 keeps.
+    for (int column = 0; column < 8; ++column) {
+        const std::uint32_t k = xcb_key_symbols_get_keysym(symbols_, xcb_keycode_t(keycode), column);
+        if (k != XCB_NO_SYMBOL && std::find(keysyms.begin(), keysyms.end(), k) == keysyms.end()) keysyms.push_back(k);
+    }
+    return keysyms;
+}
+
 bool X11KeyGrabber::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (eventType != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);

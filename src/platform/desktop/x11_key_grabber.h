@@ -40,6 +40,9 @@ public:
 
     // The layout's keysym for a table keysym (for key names), read from the current mapping.
     LayoutLookup layoutLookup() const;
+    // The keysyms of the key with the X keycode `keycode` in the current mapping, in the
+    // mapping's column order: group 1 without and with Shift first, then the other groups.
+    std::vector<std::uint32_t> keysymsOnKey(std::uint32_t keycode) const;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 

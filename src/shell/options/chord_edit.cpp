@@ -47,12 +47,19 @@ bool isModifierKey(int key) {
 
 }  // namespace
 
-std::uint32_t virtualKeyForKeyPress(int qtKey, std::uint32_t keysym, bool keypad) {
-    if (keysym != 0)
-        if (const std::uint32_t vk = hotkeys::virtualKeyForKeysym(xkb_keysym_to_lower(keysym))) return vk;
+std::uint32_t virtualKeyForKeyPress(int qtKey, std::uint32_t keysym, bool keypad,
+                                    const std::vector<std::uint32_t>& keysymsOnKey) {
+    const auto fromKeysym = [](std::uint32_t k) -> std::uint32_t {
+        return k != 0 ? hotkeys::virtualKeyForKeysym(xkb_keysym_to_lower(k)) : 0;
+    };
+    if (!keysymsOnKey.empty())
+        if (const std::uint32_t vk = fromKeysym(keysymsOnKey.front())) return vk;
+    if (const std::uint32_t vk = fromKeysym(keysym)) return vk;
     if (keypad && qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return 0x60 + static_cast<std::uint32_t>(qtKey - Qt::Key_0);
     for (const QtKeyRange& r : kQtKeys)
         if (qtKey >= r.first && qtKey <= r.last) return r.virtualKey + static_cast<std::uint32_t>(qtKey - r.first);
+    for (const std::uint32_t k : keysymsOnKey)
+        if (const std::uint32_t vk = fromKeysym(k)) return vk;
     return 0;
 }
 
@@ -76,8 +83,9 @@ bool passesThrough(int qtKey, Qt::KeyboardModifiers modifiers) {
     }
 }
 
-ChordEdit::ChordEdit(std::function<std::string(std::uint32_t, std::uint32_t)> describe, QWidget* parent)
-    : QLineEdit(parent), describe_(std::move(describe)) {
+ChordEdit::ChordEdit(std::function<std::string(std::uint32_t, std::uint32_t)> describe, KeysymsOnKey keysymsOnKey,
+                     QWidget* parent)
+    : QLineEdit(parent), describe_(std::move(describe)), keysymsOnKey_(std::move(keysymsOnKey)) {
     setReadOnly(true);
     // Read-only line edits take no input method; the keys arrive as they are.
     setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -124,7 +132,10 @@ void ChordEdit::keyPressEvent(QKeyEvent* e) {
     }
     if (isModifierKey(key)) return;
     const int base = key == Qt::Key_Backtab ? int(Qt::Key_Tab) : key;
-    const std::uint32_t vk = virtualKeyForKeyPress(base, e->nativeVirtualKey(), e->modifiers() & Qt::KeypadModifier);
+    const std::uint32_t vk =
+        virtualKeyForKeyPress(base, e->nativeVirtualKey(), e->modifiers() & Qt::KeypadModifier,
+                              keysymsOnKey_ && e->nativeScanCode() != 0 ? keysymsOnKey_(e->nativeScanCode())
+                                                                        : std::vector<std::uint32_t> {});
     if (vk != 0) setChord(modifierFlags(e->modifiers()), vk);
 }
 

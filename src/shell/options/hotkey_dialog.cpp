@@ -26,7 +26,8 @@ public:
         : QDialog(owner), id_(binding.id) {
         // The caption is not translated.
         dialogkit::setUpDialog(*this, QString::fromLatin1(isEdit ? "Edit Global Hotkey" : "Add Global Hotkey"));
-        chord_ = new ChordEdit([&ports](std::uint32_t m, std::uint32_t vk) { return ports.hotkeyText(m, vk); }, this);
+        chord_ = new ChordEdit([&ports](std::uint32_t m, std::uint32_t vk) { return ports.hotkeyText(m, vk); },
+                               [&ports](std::uint32_t scanCode) { return ports.keysymsOnKey(scanCode); }, this);
         chord_->setObjectName("hotkeyChord");
         chord_->setChord(binding.modifiers & (hotkeys::kModAlt | hotkeys::kModControl | hotkeys::kModShift),
                          binding.virtualKey);

@@ -406,14 +406,21 @@ void OptionsDialog::buildHotkeys(Page& p) {
     p.layout()->addWidget(hotkeyList_, 1);
     add(kIdHotkeyList, 5, hotkeyList_);
     auto* row = new QHBoxLayout;
+    QPushButton* addButton = nullptr;
     for (auto [id, key] : {std::pair {541, "&Add..."}, std::pair {542, "&Edit..."}, std::pair {543, "&Remove"}}) {
         QPushButton* b = dialogkit::button(key, p.widget());
+        if (id == 541) addButton = b;
         row->addWidget(b);
         add(id, 5, b);
-        connect(b, &QPushButton::clicked, this, [this, id = id] {
+        connect(b, &QPushButton::clicked, this, [this, id = id, addButton] {
             if (id == 541) addHotkey();
             else if (id == 542) editHotkey();
             else removeHotkey();
+            // The keyboard goes where the next step is (a mnemonic presses a button without
+            // focusing it): back to Add after adding, to the list after an edit or a removal,
+            // or to Add when the list is empty.
+            if (id == 541 || hotkeyList_->count() == 0) addButton->setFocus(Qt::OtherFocusReason);
+            else hotkeyList_->setFocus(Qt::OtherFocusReason);
         });
     }
     row->addStretch(1);

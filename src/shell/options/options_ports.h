@@ -76,6 +76,9 @@ public:
     virtual bool saveHotkeys() = 0;
     // The display text of a combination with the keyboard layout in use ("Ctrl+Alt+P").
     virtual std::string hotkeyText(std::uint32_t modifiers, std::uint32_t virtualKey) = 0;
+    // The keysyms on the physical key of a key press (its native scan code), without Shift
+    // first, from the keyboard layout in use; empty when the layout cannot be read.
+    virtual std::vector<std::uint32_t> keysymsOnKey(std::uint32_t nativeScanCode) = 0;
 
     // ---- The settings file ----
     virtual bool saveSettings() = 0;

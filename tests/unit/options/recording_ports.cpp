@@ -54,6 +54,7 @@ bool RecordingPorts::saveHotkeys() {
 std::string RecordingPorts::hotkeyText(std::uint32_t modifiers, std::uint32_t virtualKey) {
     return hotkeys::hotkeyText(modifiers, virtualKey);
 }
+std::vector<std::uint32_t> RecordingPorts::keysymsOnKey(std::uint32_t) { return {}; }
 bool RecordingPorts::saveSettings() {
     calls.push_back("saveSettings");
     return true;

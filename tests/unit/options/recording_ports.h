@@ -39,6 +39,7 @@ public:
     void unregisterHotkeys() override;
     bool saveHotkeys() override;
     std::string hotkeyText(std::uint32_t modifiers, std::uint32_t virtualKey) override;
+    std::vector<std::uint32_t> keysymsOnKey(std::uint32_t nativeScanCode) override;
     bool saveSettings() override;
 };
 
