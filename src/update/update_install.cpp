@@ -20,12 +20,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// How long the script waits for this process to end after the window has closed: File > Exit
+// takes well under a second, so only a copy stuck in its shutdown reaches it.
+constexpr int kOldCopyWaitSeconds = 60;
+
 constexpr const char* kScript = R"(#!/bin/sh
 # Replaces Vireon with a verified update once the running copy has ended, then starts it.
-#   update.sh archive|appimage PID DOWNLOADED PROGRAM_DIR PROGRAM
-mode=$1 pid=$2 file=$3 dir=$4 program=$5
+#   update.sh archive|appimage PID DOWNLOADED PROGRAM_DIR PROGRAM WAIT_SECONDS
+mode=$1 pid=$2 file=$3 dir=$4 program=$5 limit=$6
+# Whether process $1 still runs. A zombie has ended: only its parent has not collected it yet,
+# and a parent that never does must not hold the update.
+running() {
+    kill -0 "$1" 2>/dev/null || return 1
+    state=$(sed -n 's/^.*) \([A-Za-z]\).*$/\1/p' "/proc/$1/stat" 2>/dev/null)
+    [ "$state" != Z ] && [ "$state" != X ]
+}
 sleep 2
-while kill -0 "$pid" 2>/dev/null; do sleep 0.2; done
+# A copy still there after WAIT_SECONDS is stuck in its shutdown: its files are replaced anyway
+# (it keeps the ones it has open).
+ticks=$((limit * 5))
+while [ "$ticks" -gt 0 ] && running "$pid"; do sleep 0.2; ticks=$((ticks - 1)); done
 if [ "$mode" = archive ]; then
     tmp=$dir/update_temp
     rm -rf "$tmp"
@@ -96,7 +110,8 @@ bool startInstall(const InstallPlan& plan, std::string& reason) {
     }
     const QStringList arguments = {QString::fromStdString(script), plan.archive ? "archive" : "appimage",
                                    QString::number(::getpid()), QString::fromStdString(plan.downloaded),
-                                   QString::fromStdString(plan.programDir), QString::fromStdString(plan.program)};
+                                   QString::fromStdString(plan.programDir), QString::fromStdString(plan.program),
+                                   QString::number(kOldCopyWaitSeconds)};
     if (!QProcess::startDetached("/bin/sh", arguments, QString::fromStdString(plan.programDir))) {
         reason = "cannot start " + script;
         ::unlink(script.c_str());

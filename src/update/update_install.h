@@ -2,7 +2,8 @@
 // written into the program folder (mode 0700; every path reaches it as an argument, none is
 // written into it) and started on its own; the caller then closes the window as File > Exit
 // does. The script waits 2 s and until this process has ended (a new copy started earlier
-// would hand its start to the old one and end), then:
+// would hand its start to the old one and end), a minute at most (a zombie counts as ended),
+// then:
 //  - an archive: unpacks it into "update_temp" beside the program, copies its files over the
 //    program folder (the content of its one top folder when it has only that), removes the
 //    folder and the archive;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,7 +66,7 @@ TEST(UpdateScript, AnArchiveReplacesTheProgramKeepsTheSettingsAndCleansUp) {
                                                   {ArchiveEntry::Kind::kFile, "Vireon/vireon",
                                                    "#!/bin/sh\necho \"$0\" > '" + marker + "'\n", 0755},
                                                   {ArchiveEntry::Kind::kFile, "Vireon/docs/readme.txt", "new"}}));
-    ASSERT_EQ(runScript(program, {"archive", std::to_string(endedProcess()), archive, program, program + "/vireon"}), 0);
+    ASSERT_EQ(runScript(program, {"archive", std::to_string(endedProcess()), archive, program, program + "/vireon", "60"}), 0);
     ASSERT_TRUE(waitForFile(marker));
     EXPECT_EQ(testsupport::readFile(marker), program + "/vireon\n");
     EXPECT_EQ(filesBelow(program), (std::set<std::string>{"vireon", "Vireon.ini", "docs", "docs/old.txt", "docs/readme.txt"}));
@@ -79,7 +80,7 @@ TEST(UpdateScript, AnAppImageReplacesTheOneInUse) {
     const std::string appImage = dir.write("apps/Vireon.AppImage", "old");
     const std::string downloaded = dir.write("download.AppImage", "#!/bin/sh\necho new > '" + marker + "'\n");
     ::chmod(downloaded.c_str(), 0600);
-    ASSERT_EQ(runScript(dir.path() + "/apps", {"appimage", std::to_string(endedProcess()), downloaded, dir.path() + "/apps", appImage}), 0);
+    ASSERT_EQ(runScript(dir.path() + "/apps", {"appimage", std::to_string(endedProcess()), downloaded, dir.path() + "/apps", appImage, "60"}), 0);
     ASSERT_TRUE(waitForFile(marker));
     EXPECT_FALSE(fs::exists(downloaded));
     EXPECT_EQ(fs::status(appImage).permissions() & fs::perms::all, fs::perms(0755));
@@ -102,11 +103,63 @@ TEST(UpdateScript, ItWaitsForTheOldProgramToEnd) {
         ::waitpid(running, &status, 0);
     });
     const auto start = std::chrono::steady_clock::now();
-    runScript(dir.path(), {"appimage", std::to_string(running), downloaded, dir.path(), appImage});
+    runScript(dir.path(), {"appimage", std::to_string(running), downloaded, dir.path(), appImage, "60"});
     const auto waited = std::chrono::steady_clock::now() - start;
     reaper.join();
     // The script returned only once the process it waited for had ended (about 4 s after it began).
     EXPECT_GE(waited, std::chrono::seconds(3));
+}
+
+// The old program's process does not go away: a zombie whose parent never collects it (it
+// has ended, so the script must not wait at all), and a copy stuck in its shutdown (waited
+// for only as long as the script is told). Either way the update is installed and started
+// while that process is still there.
+TEST(UpdateScript, AnOldProcessThatStaysDoesNotHoldTheUpdate) {
+    struct Case {
+        const char* what;
+        bool zombie;
+        const char* waitSeconds;
+    };
+    const Case cases[] = {
+        {"a zombie, with a wait far longer than the test", true, "3600"},
+        {"a process that never ends, with a wait of 1 s", false, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string marker = dir.file("started");
+        const std::string appImage = dir.write("Vireon.AppImage", "old");
+        const std::string downloaded = dir.write("download.AppImage", "#!/bin/sh\necho new > '" + marker + "'\n");
+        const pid_t old = ::fork();
+        if (old == 0) {
+            if (!c.zombie) ::pause();
+            ::_exit(0);
+        }
+        const std::string script = dir.path() + "/update.sh";
+        std::ofstream(script) << update::updateScript();
+        const pid_t runner = ::fork();
+        if (runner == 0) {
+            ::execl("/bin/sh", "sh", script.c_str(), "appimage", std::to_string(old).c_str(), downloaded.c_str(),
+                    dir.path().c_str(), appImage.c_str(), c.waitSeconds, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Not a measure of speed: a script still waiting after a minute waits for good.
+        int status = -1;
+        for (int i = 0; i < 600 && ::waitpid(runner, &status, WNOHANG) == 0; ++i) ::usleep(100000);
+        if (::waitpid(runner, &status, WNOHANG) == 0) {
+            ADD_FAILURE() << "the script still waits for the old process";
+            ::kill(runner, SIGKILL);
+            ::waitpid(runner, &status, 0);
+        }
+        EXPECT_TRUE(waitForFile(marker));
+        EXPECT_EQ(testsupport::readFile(marker), "new\n");
+        // The old process was still there all along: it is collected only now.
+        EXPECT_EQ(::waitpid(old, &status, WNOHANG), c.zombie ? old : 0);
+        if (!c.zombie) {
+            ::kill(old, SIGKILL);
+            ::waitpid(old, &status, 0);
+        }
+    }
 }
 
 TEST(UpdateInstall, AFolderTheUserCannotWriteIsLeftAlone) {
