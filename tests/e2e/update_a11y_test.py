@@ -51,6 +51,10 @@ class Release:
 
     def __init__(self, archive):
         self.files = {}
+        self.version = "99.0"
+        # When set to a threading.Event: the archive's first half is sent, then nothing more
+        # until the event is set (a download in progress, for Cancel).
+        self.hold = None
         self.set_archive(archive)
 
     def set_archive(self, archive):
@@ -68,7 +72,8 @@ def serve(release):
             if self.path == "/repos/kestrelworks/Vireon/releases":
                 assets = ",".join('{"name":"%s","browser_download_url":"%s/%s"}' % (n, base, n)
                                   for n in (ASSET, "SHA256SUMS"))
-                body = ('[{"tag_name":"v99.0","body":"**Version:** 99.0","assets":[%s]}]' % assets).encode()
+                body = ('[{"tag_name":"v%s","body":"**Version:** %s","assets":[%s]}]'
+                        % (release.version, release.version, assets)).encode()
             elif self.path in release.files:
                 body = release.files[self.path]
             else:
@@ -80,6 +85,12 @@ def serve(release):
             cut = getattr(release, "cut", False) and self.path == "/" + ASSET
             self.send_header("Content-Length", str(len(body) + (1000 if cut else 0)))
             self.end_headers()
+            if release.hold is not None and self.path == "/" + ASSET:
+                self.wfile.write(body[:len(body) // 2])
+                self.wfile.flush()
+                release.hold.wait(120)
+                self.close_connection = True
+                return
             self.wfile.write(body)
             if cut:
                 self.close_connection = True

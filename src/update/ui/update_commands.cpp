@@ -69,10 +69,9 @@ public:
         cancel_->setFocus();
     }
 
-    void reject() override {
-        progress_->cancel.cancel();
-        cancel_->setEnabled(false);
-    }
+    // The button stays enabled: disabling it would move the keyboard to the window itself,
+    // which a screen reader announces as an unnamed object until the window closes.
+    void reject() override { progress_->cancel.cancel(); }
 
     void finish(DownloadOutcome outcome) {
         outcome_ = outcome;
