@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "playlist/tags/chapters.h"
-#include "playlist/text_encoding.h"
+#include "engine/tags/chapters.h"
 #include "fuzz_input.h"
+#include "platform/text_encoding.h"
 
 using fuzzinput::check;
 

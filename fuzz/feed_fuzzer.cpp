@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "fuzz_input.h"
-#include "playlist/text_encoding.h"
+#include "platform/text_encoding.h"
 #include "podcasts/chapters_file.h"
 #include "podcasts/feed_parser.h"
 #include "podcasts/feed_text.h"

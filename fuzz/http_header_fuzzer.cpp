@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "playlist/tags/tag_lookup.h"
-#include "playlist/tags/tag_set.h"
-#include "playlist/text_encoding.h"
+#include "engine/tags/tag_lookup.h"
+#include "engine/tags/tag_set.h"
 #include "fuzz_input.h"
+#include "platform/text_encoding.h"
 
 using fuzzinput::check;
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "playlist/tags/id3v1.h"
-#include "playlist/tags/id3v2.h"
-#include "playlist/text_encoding.h"
+#include "engine/tags/id3v1.h"
+#include "engine/tags/id3v2.h"
+#include "platform/text_encoding.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/text_encoding.h"
 #include "playlist/playlist_file.h"
-#include "playlist/text_encoding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

@@ -4,9 +4,9 @@
 #include "engine/playback_engine.h"
 #include "engine/recent_files.h"
 #include "platform/localization.h"
+#include "platform/path_text.h"
 #include "platform/speech_queue.h"
 #include "platform/ui_bridge.h"
-#include "playlist/media_types.h"
 #include "playlist/playlist.h"
 #include "storage/settings.h"
 #include "tempo/signalsmith_processor.h"
@@ -29,7 +29,7 @@ constexpr std::array<const char*, 15> kVideoExtensions = {
     ".ogv", ".3gp", ".mpg", ".mpeg", ".m4v", ".divx", ".rmvb"};
 
 bool isMidiPath(const std::string& path) {
-    const std::string ext = playlist::asciiLower(playlist::fileExtension(path));
+    const std::string ext = pathtext::asciiLower(pathtext::fileExtension(path));
     return ext == ".mid" || ext == ".midi" || ext == ".kar" || ext == ".rmi";
 }
 
@@ -116,7 +116,7 @@ std::string shortenedUrl(const std::string& url) {
 }  // namespace
 
 bool isVideoPlayerExtension(const std::string& path) {
-    const std::string ext = playlist::asciiLower(playlist::fileExtension(path));
+    const std::string ext = pathtext::asciiLower(pathtext::fileExtension(path));
     for (const char* v : kVideoExtensions)
         if (ext == v) return true;
     return false;
@@ -148,7 +148,7 @@ std::string urlErrorReason(int code) {
 }
 
 std::string cannotPlayFileText(const std::string& path, int code) {
-    return tr("Cannot play file:") + "\n" + std::string(playlist::fileName(path)) + "\n\n" + fileErrorReason(code);
+    return tr("Cannot play file:") + "\n" + std::string(pathtext::fileName(path)) + "\n\n" + fileErrorReason(code);
 }
 
 std::string cannotPlayUrlText(const std::string& url, int code) {
@@ -179,11 +179,11 @@ OpenResult notOpened(PlaybackEngine& e, OpenResult result) {
 
 OpenResult openMedia(const std::string& path) {
     PlaybackEngine& e = engine();
-    if (playlist::isUrl(path)) return openUrl(path, false);
+    if (pathtext::isUrl(path)) return openUrl(path, false);
     if (hooks().playsVideo && hooks().playsVideo(path))
         return hooks().openVideo(path) ? OpenResult::kOpened : OpenResult::kFailed;
     if (isVideoPlayerExtension(path)) {
-        std::string text = tr("Cannot play video file:") + "\n" + std::string(playlist::fileName(path)) + "\n\n" +
+        std::string text = tr("Cannot play video file:") + "\n" + std::string(pathtext::fileName(path)) + "\n\n" +
                            tr("The video playback engine could not be loaded. Please reinstall Vireon.");
         const std::string detail = hooks().videoLoadError ? hooks().videoLoadError() : std::string();
         if (!detail.empty()) text += "\n\n(Technical detail: " + detail + ")";
@@ -242,7 +242,7 @@ OpenResult openMedia(const std::string& path) {
 // `url` is a copy: the wait below runs the event loop, which may change the queue it came from.
 OpenResult openUrl(std::string url, bool quiet) {
     PlaybackEngine& e = engine();
-    if (!playlist::startsWithNoCase(url, "http://") && !playlist::startsWithNoCase(url, "https://")) {
+    if (!pathtext::startsWithNoCase(url, "http://") && !pathtext::startsWithNoCase(url, "https://")) {
         ui::messageBox(tr("Only http:// and https:// URLs are supported."), ui::Icon::kWarning);
         return OpenResult::kFailed;
     }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "audio/audio.h"
-#include "playlist/tags/chapter.h"
+#include "engine/tags/chapter.h"
 
 #include <functional>
 #include <string>

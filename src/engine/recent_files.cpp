@@ -1,6 +1,6 @@
 #include "engine/recent_files.h"
 
-#include "playlist/media_types.h"
+#include "platform/path_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,7 +27,7 @@ void addRecentFile(std::vector<std::string>& list, const std::string& path) {
 }
 
 std::string recentMenuText(std::size_t index, const std::string& path) {
-    return "&" + std::to_string((index + 1) % 10) + " " + std::string(playlist::fileName(path));
+    return "&" + std::to_string((index + 1) % 10) + " " + std::string(pathtext::fileName(path));
 }
 
 }  // namespace engine

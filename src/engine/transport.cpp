@@ -3,12 +3,12 @@
 #include "engine/media_open.h"
 #include "engine/playback_backend.h"
 #include "engine/playback_engine.h"
+#include "engine/tags/chapter_navigation.h"
 #include "engine/time_text.h"
 #include "platform/localization.h"
 #include "platform/speech_queue.h"
 #include "playlist/navigation.h"
 #include "playlist/playlist.h"
-#include "playlist/tags/chapter_navigation.h"
 #include "storage/settings.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/path_text.h"
 #include "playlist/folder_scan.h"
 #include "playlist/media_types.h"
 
@@ -45,12 +46,12 @@ void forEachLine(std::string_view text, Fn&& fn) {
 
 // The local path of a file:// URI, or "" when it is not one.
 std::string localPathOf(std::string_view uri) {
-    if (!startsWithNoCase(uri, "file://")) return {};
+    if (!pathtext::startsWithNoCase(uri, "file://")) return {};
     uri.remove_prefix(7);
     const std::size_t slash = uri.find('/');
     if (slash == std::string_view::npos) return {};
     const std::string_view host = uri.substr(0, slash);
-    if (!host.empty() && asciiLower(host) != "localhost") return {};
+    if (!host.empty() && pathtext::asciiLower(host) != "localhost") return {};
     std::string path = percentDecode(uri.substr(slash));
     if (path.find('\0') != std::string::npos) return {};
     return path;

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/path_text.h"
 #include "playlist/media_types.h"
 
 namespace playlist {
@@ -90,7 +91,7 @@ int loadFolderOfFile(const std::string& path, Items& out) {
                             ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
                              ::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode));
         if (!isFile || !hasAudioExtension(entry->d_name)) continue;
-        if (start < 0 && equalsNoCase(entry->d_name, name)) {
+        if (start < 0 && pathtext::equalsNoCase(entry->d_name, name)) {
             start = static_cast<int>(found.size());
         }
         found.push_back(std::move(full));

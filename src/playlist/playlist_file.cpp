@@ -9,11 +9,11 @@
 #include <sstream>
 
 #include "platform/logger.h"
+#include "platform/path_text.h"
 #include "platform/regular_file.h"
+#include "platform/text_encoding.h"
 #include "playlist/folder_scan.h"
 #include "playlist/line_reader.h"
-#include "playlist/media_types.h"
-#include "playlist/text_encoding.h"
 
 namespace playlist {
 
@@ -38,7 +38,7 @@ std::string_view trim(std::string_view s, std::string_view leading, std::string_
 }
 
 void appendResolved(std::string resolved, Items& out) {
-    if (!isUrl(resolved) && isDirectory(resolved)) {
+    if (!pathtext::isUrl(resolved) && isDirectory(resolved)) {
         scanFolder(resolved, out, 0);
     } else {
         out.push_back(std::move(resolved));
@@ -83,7 +83,7 @@ std::string plsText(std::istream& in) {
 
 // "File<n>" (any case, n written without leading zeros) -> n in 1..kMaxPlsEntries, else 0.
 int plsFileNumber(std::string_view key) {
-    if (!startsWithNoCase(key, "file")) return 0;
+    if (!pathtext::startsWithNoCase(key, "file")) return 0;
     key.remove_prefix(4);
     if (key.empty() || key.size() > 4 || key.front() == '0') return 0;
     int n = 0;
@@ -110,7 +110,7 @@ std::string baseFolder(const std::string& path) {
 }
 
 std::string resolveEntry(std::string_view entry, const std::string& base) {
-    if (entry.empty() || isUrl(entry) || entry.front() == '/') return std::string(entry);
+    if (entry.empty() || pathtext::isUrl(entry) || entry.front() == '/') return std::string(entry);
     if (entry.size() >= 3 && entry[1] == ':') return std::string(entry);
     std::string relative(entry);
     std::replace(relative.begin(), relative.end(), '\\', '/');
@@ -153,7 +153,7 @@ void forEachPlsEntry(std::istream& in, const EntryVisitor& visit) {
             const std::string_view name =
                 trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1),
                      " \t", " \t");
-            inPlaylist = asciiLower(name) == "playlist";
+            inPlaylist = pathtext::asciiLower(name) == "playlist";
             continue;
         }
         if (!inPlaylist) continue;
@@ -190,7 +190,7 @@ Items readPls(std::istream& in, const std::string& base) {
 }
 
 Items loadPlaylistFile(const std::string& path) {
-    const std::string_view ext = fileExtension(path);
+    const std::string_view ext = pathtext::fileExtension(path);
     if (ext.empty()) return {};
     std::string data;
     const files::Status status = files::readWholeFile(path, kMaxPlaylistBytes, data);
@@ -201,7 +201,7 @@ Items loadPlaylistFile(const std::string& path) {
     }
     std::istringstream in(std::move(data));
     const std::string base = baseFolder(path);
-    return asciiLower(ext) == ".pls" ? readPls(in, base) : readM3u(in, base);
+    return pathtext::asciiLower(ext) == ".pls" ? readPls(in, base) : readM3u(in, base);
 }
 
 bool savePlaylistM3u(const std::string& path, const Items& items) {

@@ -1,11 +1,11 @@
 #include "playlist/queue_entry.h"
 
-#include "playlist/media_types.h"
+#include "platform/path_text.h"
 
 namespace playlist {
 
 std::string_view displayName(const QueueEntry& entry) {
-    return entry.title.empty() ? fileName(entry.location) : std::string_view(entry.title);
+    return entry.title.empty() ? pathtext::fileName(entry.location) : std::string_view(entry.title);
 }
 
 const std::string& openLocation(const QueueEntry& entry, std::int64_t nowUnixSeconds) {

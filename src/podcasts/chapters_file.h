@@ -2,7 +2,7 @@
 // "startTime" in seconds and a "title".
 #pragma once
 
-#include "playlist/tags/chapter.h"
+#include "engine/tags/chapter.h"
 
 #include <string_view>
 #include <vector>

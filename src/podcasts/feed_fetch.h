@@ -3,8 +3,8 @@
 // thread; `cancel` stops it from another thread.
 #pragma once
 
+#include "engine/tags/chapter.h"
 #include "net/cancel_token.h"
-#include "playlist/tags/chapter.h"
 #include "podcasts/episode.h"
 #include "podcasts/feed_report.h"
 #include "podcasts/itunes_search.h"

@@ -1,6 +1,6 @@
 #include "podcasts/feed_parser.h"
 
-#include "playlist/text_encoding.h"
+#include "platform/text_encoding.h"
 #include "podcasts/xml_reader.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "podcasts/feed_report.h"
 
 #include "platform/text_clean.h"
-#include "playlist/text_encoding.h"
+#include "platform/text_encoding.h"
 
 namespace podcasts {
 namespace {

@@ -1,6 +1,6 @@
 #include "podcasts/xml_reader.h"
 
-#include "playlist/text_encoding.h"
+#include "platform/text_encoding.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>

@@ -1,6 +1,6 @@
 #include "radio/directory_answers.h"
 
-#include "playlist/text_encoding.h"
+#include "platform/text_encoding.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>

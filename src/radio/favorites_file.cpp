@@ -1,9 +1,9 @@
 #include "radio/favorites_file.h"
 
 #include "platform/regular_file.h"
+#include "platform/text_encoding.h"
 #include "playlist/line_reader.h"
 #include "playlist/playlist_file.h"
-#include "playlist/text_encoding.h"
 #include "storage/ini_file.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "shell/media_player_state.h"
 
 #include "engine/playback_engine.h"
+#include "engine/track_info/track_info.h"
 #include "engine/transport.h"
 #include "playlist/playlist.h"
-#include "playlist/track_info/track_info.h"
 #include "shell/track_facts.h"
 #include "storage/settings.h"
 

@@ -2,7 +2,7 @@
 
 #include "engine/time_text.h"
 #include "platform/localization.h"
-#include "playlist/media_types.h"
+#include "platform/path_text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -56,12 +56,12 @@ std::string buildWindowTitle(const TitleInputs& in) {
     if (!in.showTitleInWindow) return product;
     std::string name;
     if (!in.connectingTo.empty()) {
-        const std::string_view file = playlist::fileName(in.connectingTo);
+        const std::string_view file = pathtext::fileName(in.connectingTo);
         return product + " - " + tr("Connecting") + ": " + (file.empty() ? in.connectingTo : std::string(file));
     }
     // Without a title of its own, an item is called by its entry's title, else its file name.
     const std::string itemName =
-        in.currentItemTitle.empty() ? std::string(playlist::fileName(in.currentItem)) : in.currentItemTitle;
+        in.currentItemTitle.empty() ? std::string(pathtext::fileName(in.currentItem)) : in.currentItemTitle;
     if (in.video) {
         name = in.videoTitle;
         if (name.empty() && in.hasCurrentItem) name = itemName;

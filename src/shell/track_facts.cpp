@@ -1,11 +1,11 @@
 #include "shell/track_facts.h"
 
 #include "engine/playback_engine.h"
+#include "engine/tags/stream_tags.h"
 #include "engine/transport.h"
 #include "platform/localization.h"
 #include "platform/speech_queue.h"
 #include "playlist/playlist.h"
-#include "playlist/tags/stream_tags.h"
 #include "shell/dialogs.h"
 #include "shell/main_window.h"
 #include "shell/qt_text.h"

@@ -2,7 +2,7 @@
 // about the current item, gathered from the engine.
 #pragma once
 
-#include "playlist/track_info/track_info.h"
+#include "engine/track_info/track_info.h"
 
 #include <string>
 

@@ -4,9 +4,9 @@
 // Network work runs off the UI thread through the shell's wait (Escape cancels it).
 #pragma once
 
+#include "engine/tags/chapter.h"
 #include "net/cancel_token.h"
 #include "playlist/queue_entry.h"
-#include "playlist/tags/chapter.h"
 #include "podcasts/episode.h"
 #include "podcasts/itunes_search.h"
 #include "storage/database.h"

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "platform/path_text.h"
+#include "platform/text_encoding.h"
 #include "playlist/media_types.h"
 #include "playlist/navigation.h"
 #include "playlist/open_filters.h"
-#include "playlist/text_encoding.h"
 
 using namespace playlist;
 
@@ -25,16 +26,16 @@ TEST(MediaTypes, ExtensionsAndNames) {
         {"/m/a.mp3.part", ".part", false, false, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(fileExtension(c.path), c.extension) << c.path;
+        EXPECT_EQ(pathtext::fileExtension(c.path), c.extension) << c.path;
         EXPECT_EQ(hasAudioExtension(c.path), c.audio) << c.path;
         EXPECT_EQ(hasVideoExtension(c.path), c.video) << c.path;
         EXPECT_EQ(isPlaylistFile(c.path), c.list) << c.path;
     }
-    EXPECT_EQ(fileName("C:\\music\\a.mp3"), "a.mp3");
-    EXPECT_EQ(fileName("/m/b.mp3"), "b.mp3");
-    EXPECT_EQ(fileName("plain"), "plain");
-    EXPECT_TRUE(isUrl("FTP://x"));
-    EXPECT_FALSE(isUrl("rtsp://x"));
+    EXPECT_EQ(pathtext::fileName("C:\\music\\a.mp3"), "a.mp3");
+    EXPECT_EQ(pathtext::fileName("/m/b.mp3"), "b.mp3");
+    EXPECT_EQ(pathtext::fileName("plain"), "plain");
+    EXPECT_TRUE(pathtext::isUrl("FTP://x"));
+    EXPECT_FALSE(pathtext::isUrl("rtsp://x"));
 }
 
 TEST(Navigation, NextPreviousAndTracks) {

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "playlist/tags/chapter.h"
+#include "engine/tags/chapter.h"
 
 namespace tags {
 

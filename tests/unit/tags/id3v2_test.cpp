@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "id3_builder.h"
 #include "chapter_printer.h"
-#include "playlist/tags/id3v2.h"
+#include "engine/tags/id3v2.h"
+#include "id3_builder.h"
 
 using namespace id3test;
 using tags::Chapter;

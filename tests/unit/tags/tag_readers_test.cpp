@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "id3_builder.h"
-#include "playlist/tags/chapter_navigation.h"
 #include "chapter_printer.h"
-#include "playlist/tags/chapters.h"
-#include "playlist/tags/id3v1.h"
-#include "playlist/tags/stream_title.h"
-#include "playlist/tags/tag_lookup.h"
+#include "engine/tags/chapter_navigation.h"
+#include "engine/tags/chapters.h"
+#include "engine/tags/id3v1.h"
+#include "engine/tags/stream_title.h"
+#include "engine/tags/tag_lookup.h"
+#include "id3_builder.h"
 
 using audio::TagType;
 using tags::Chapter;

@@ -5,11 +5,11 @@
 
 #include "audio/audio.h"
 #include "chapter_printer.h"
+#include "engine/tags/chapters.h"
+#include "engine/tags/id3v1.h"
+#include "engine/tags/stream_tags.h"
+#include "engine/tags/tag_lookup.h"
 #include "id3_builder.h"
-#include "playlist/tags/chapters.h"
-#include "playlist/tags/id3v1.h"
-#include "playlist/tags/stream_tags.h"
-#include "playlist/tags/tag_lookup.h"
 #include "support/temp_dir.h"
 
 using tags::Chapter;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "engine/track_info/track_info.h"
 #include "id3_builder.h"
 #include "platform/localization.h"
-#include "playlist/track_info/track_info.h"
 
 using audio::TagType;
 using trackinfo::Info;

@@ -1,4 +1,4 @@
-#include "playlist/tags/stream_tags.h"
+#include "engine/tags/stream_tags.h"
 
 namespace tags {
 

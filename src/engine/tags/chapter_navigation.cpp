@@ -1,4 +1,4 @@
-#include "playlist/tags/chapter_navigation.h"
+#include "engine/tags/chapter_navigation.h"
 
 namespace tags {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "playlist/tags/chapter.h"
-#include "playlist/tags/tag_set.h"
+#include "engine/tags/chapter.h"
+#include "engine/tags/tag_set.h"
 
 namespace tags {
 

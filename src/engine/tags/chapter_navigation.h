@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "playlist/tags/chapter.h"
+#include "engine/tags/chapter.h"
 
 namespace tags {
 

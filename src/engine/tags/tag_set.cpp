@@ -1,4 +1,4 @@
-#include "playlist/tags/tag_set.h"
+#include "engine/tags/tag_set.h"
 
 #include <utility>
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "playlist/tags/tag_set.h"
+#include "engine/tags/tag_set.h"
 
 namespace tags {
 

@@ -1,13 +1,13 @@
-#include "playlist/track_info/track_info.h"
+#include "engine/track_info/track_info.h"
 
 #include <cstdarg>
 #include <cstdio>
 
+#include "engine/tags/id3v1.h"
+#include "engine/tags/tag_lookup.h"
 #include "platform/localization.h"
+#include "platform/path_text.h"
 #include "platform/time_text.h"
-#include "playlist/media_types.h"
-#include "playlist/tags/id3v1.h"
-#include "playlist/tags/tag_lookup.h"
 
 namespace trackinfo {
 
@@ -105,7 +105,7 @@ std::string speakFormat(const TrackFacts& facts, const Values& values) {
 
 std::string speakDuration(const TrackFacts& facts) {
     if (facts.length <= 0) {
-        return tr(playlist::isUrl(facts.currentItem) ? "Live stream" : "Unknown duration");
+        return tr(pathtext::isUrl(facts.currentItem) ? "Live stream" : "Unknown duration");
     }
     const auto total = static_cast<long long>(facts.length);
     const int h = static_cast<int>(total / 3600);
@@ -152,8 +152,8 @@ std::optional<Info> infoForViewCommand(int id) {
 std::string speakText(Info info, const TrackFacts& facts) {
     if (info == Info::kFileName) {
         if (facts.currentItem.empty()) return tr("Nothing playing");
-        if (playlist::isUrl(facts.currentItem)) return tr("URL: ") + facts.currentItem;
-        return tr("Filename: ") + std::string(playlist::fileName(facts.currentItem));
+        if (pathtext::isUrl(facts.currentItem)) return tr("URL: ") + facts.currentItem;
+        return tr("Filename: ") + std::string(pathtext::fileName(facts.currentItem));
     }
     if (!facts.hasStream) return tr("Nothing playing");
     const Values v(facts);
@@ -178,9 +178,9 @@ std::string speakText(Info info, const TrackFacts& facts) {
 std::optional<TagWindowContent> viewContent(Info info, const TrackFacts& facts) {
     if (info == Info::kFileName) {
         if (facts.currentItem.empty()) return std::nullopt;
-        return TagWindowContent{tr("Filename"), playlist::isUrl(facts.currentItem)
+        return TagWindowContent{tr("Filename"), pathtext::isUrl(facts.currentItem)
                                                     ? facts.currentItem
-                                                    : std::string(playlist::fileName(facts.currentItem))};
+                                                    : std::string(pathtext::fileName(facts.currentItem))};
     }
     if (!facts.hasStream) return std::nullopt;
     const Values v(facts);

@@ -1,8 +1,8 @@
-#include "playlist/tags/id3v1.h"
+#include "engine/tags/id3v1.h"
 
 #include <array>
 
-#include "playlist/text_encoding.h"
+#include "platform/text_encoding.h"
 
 namespace tags {
 

@@ -1,10 +1,10 @@
-#include "playlist/tags/id3v2.h"
+#include "engine/tags/id3v2.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "playlist/tags/id3v1.h"
-#include "playlist/text_encoding.h"
+#include "engine/tags/id3v1.h"
+#include "platform/text_encoding.h"
 
 namespace tags {
 

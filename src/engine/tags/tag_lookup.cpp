@@ -1,13 +1,13 @@
-#include "playlist/tags/tag_lookup.h"
+#include "engine/tags/tag_lookup.h"
 
 #include <charconv>
 #include <utility>
 
+#include "engine/tags/id3v2.h"
+#include "engine/tags/stream_title.h"
+#include "platform/path_text.h"
 #include "platform/text_clean.h"
-#include "playlist/media_types.h"
-#include "playlist/tags/id3v2.h"
-#include "playlist/tags/stream_title.h"
-#include "playlist/text_encoding.h"
+#include "platform/text_encoding.h"
 
 namespace tags {
 
@@ -21,7 +21,7 @@ std::string_view id3v2FrameFor(std::string_view name) {
         {"DATE", "TDRC"}, {"TRACK", "TRCK"}, {"TRACKNUMBER", "TRCK"}, {"GENRE", "TCON"},
         {"COMMENT", "COMM"}};
     for (const auto& [tagName, frame] : kFrames) {
-        if (playlist::equalsNoCase(name, tagName)) return frame;
+        if (pathtext::equalsNoCase(name, tagName)) return frame;
     }
     return {};
 }
@@ -44,7 +44,7 @@ std::string headerIn(const TagSet& tags, TagType type, std::string_view name) {
 std::string keyListValue(const std::vector<std::string>& entries, std::string_view name) {
     for (const std::string& entry : entries) {
         const std::size_t eq = entry.find('=');
-        if (eq != std::string::npos && playlist::equalsNoCase(std::string_view(entry).substr(0, eq), name)) {
+        if (eq != std::string::npos && pathtext::equalsNoCase(std::string_view(entry).substr(0, eq), name)) {
             return textenc::legacyToUtf8(std::string_view(entry).substr(eq + 1));
         }
     }
@@ -54,7 +54,7 @@ std::string keyListValue(const std::vector<std::string>& entries, std::string_vi
 std::string headerValue(const std::vector<std::string>& headers, std::string_view name) {
     for (const std::string& line : headers) {
         if (line.size() <= name.size() || line[name.size()] != ':' ||
-            !playlist::startsWithNoCase(line, name)) {
+            !pathtext::startsWithNoCase(line, name)) {
             continue;
         }
         std::string_view value = std::string_view(line).substr(name.size() + 1);
@@ -74,10 +74,10 @@ std::string tagValue(const TagSet& tags, std::string_view name) {
         std::string v = id3v2Text(tags.block(TagType::kId3v2).raw, frame);
         if (!v.empty()) return v;
     }
-    const bool isTitle = playlist::equalsNoCase(name, "TITLE");
-    const bool isGenre = playlist::equalsNoCase(name, "GENRE");
+    const bool isTitle = pathtext::equalsNoCase(name, "TITLE");
+    const bool isGenre = pathtext::equalsNoCase(name, "GENRE");
     if (tags.has(TagType::kIcy)) {
-        if (isTitle || playlist::equalsNoCase(name, "ARTIST")) {
+        if (isTitle || pathtext::equalsNoCase(name, "ARTIST")) {
             const ArtistTitle parts = splitStreamTitle(
                 textenc::legacyToUtf8(metadataField(metadataBlock(tags), "StreamTitle")));
             std::string v = isTitle ? parts.title : parts.artist;

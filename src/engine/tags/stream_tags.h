@@ -2,7 +2,7 @@
 #pragma once
 
 #include "audio/audio.h"
-#include "playlist/tags/tag_set.h"
+#include "engine/tags/tag_set.h"
 
 namespace tags {
 

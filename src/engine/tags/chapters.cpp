@@ -1,4 +1,4 @@
-#include "playlist/tags/chapters.h"
+#include "engine/tags/chapters.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,9 +6,9 @@
 #include <map>
 #include <optional>
 
-#include "playlist/media_types.h"
-#include "playlist/tags/id3v2.h"
-#include "playlist/text_encoding.h"
+#include "engine/tags/id3v2.h"
+#include "platform/path_text.h"
+#include "platform/text_encoding.h"
 
 namespace tags {
 
@@ -79,9 +79,9 @@ std::optional<double> seconds(std::string_view text) { return Scanner(text).real
 
 // "CHAPTER" + digits [+ "NAME"]: the number (0 when the key is no chapter key).
 long long chapterNumber(std::string_view key, bool& isName) {
-    if (!playlist::startsWithNoCase(key, "CHAPTER")) return 0;
+    if (!pathtext::startsWithNoCase(key, "CHAPTER")) return 0;
     key.remove_prefix(7);
-    isName = key.size() > 4 && playlist::startsWithNoCase(key.substr(key.size() - 4), "NAME");
+    isName = key.size() > 4 && pathtext::startsWithNoCase(key.substr(key.size() - 4), "NAME");
     if (isName) key.remove_suffix(4);
     if (key.empty() || key.size() > 9) return 0;
     long long n = 0;

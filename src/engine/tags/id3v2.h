@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "playlist/tags/chapter.h"
+#include "engine/tags/chapter.h"
 
 namespace tags {
 

@@ -1,4 +1,4 @@
-#include "playlist/tags/stream_title.h"
+#include "engine/tags/stream_title.h"
 
 namespace tags {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "playlist/tags/tag_set.h"
+#include "engine/tags/tag_set.h"
 
 namespace trackinfo {
 

@@ -1,4 +1,4 @@
-#include "playlist/text_encoding.h"
+#include "platform/text_encoding.h"
 
 #include "platform/utf8.h"
 
