@@ -3,9 +3,7 @@
 #include "engine/media_open.h"
 #include "engine/playback_engine.h"
 #include "platform/localization.h"
-#include "platform/speech_queue.h"
 #include "platform/ui_bridge.h"
-#include "playlist/playlist.h"
 #include "storage/settings.h"
 #include "tempo/tempo_processor.h"
 
@@ -118,7 +116,7 @@ std::vector<DeviceEntry> listOutputDevices() {
     return out;
 }
 
-bool switchOutputDevice(int number) {
+bool switchOutputDevice(int number, const std::string& reopen, bool quietFailures) {
     PlaybackEngine& e = engine();
     auto& s = storage::settings();
     bool wasPlaying = false;
@@ -127,7 +125,7 @@ bool switchOutputDevice(int number) {
     if (e.outputStream != 0) {
         wasPlaying = audio::channelIsActive(e.outputStream) == audio::Active::kPlaying;
         if (auto* p = tempo::currentTempoProcessor(); p->hasStream()) position = p->getPosition();
-        if (const playlist::QueueEntry* current = playlist::queue().currentItem()) item = current->location;
+        item = reopen;
         releaseCurrentStream();
     }
     audio::free();
@@ -140,23 +138,13 @@ bool switchOutputDevice(int number) {
     }
     e.deviceNumber = number;
     s.playback.deviceName = deviceName(number);
-    if (!item.empty() && openMedia(item) == OpenResult::kOpened && e.outputStream != 0) {
+    if (!item.empty() && openMedia(item, quietFailures) == OpenResult::kOpened && e.outputStream != 0) {
         tempo::currentTempoProcessor()->setPosition(position);
         if (!wasPlaying) audio::channelPause(e.outputStream);
-        callHook(hooks().refreshStatusBar);
-        callHook(hooks().refreshWindowTitle);
+        hooks().refreshStatusBar();
+        hooks().refreshWindowTitle();
     }
     return true;
-}
-
-void selectOutputDevice(int number) {
-    if (number < 1) return;
-    if (switchOutputDevice(number)) {
-        callHook(hooks().saveSettings);
-        speech::speak(i18n::tr("Switched to ") + deviceName(number), true);
-    } else {
-        speech::speak(i18n::tr("Failed to switch audio device"), true);
-    }
 }
 
 void shutdownAudioEngine() {

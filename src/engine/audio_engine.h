@@ -15,10 +15,9 @@ void loadPlugins();
 std::string pluginReport();
 int findDeviceByName(const std::string& name);
 std::string deviceName(int number);
-// Reopens the output on another device; what played carries over at the same position.
-bool switchOutputDevice(int number);
-// The device menu's choice: switches, saves the settings and says the result.
-void selectOutputDevice(int number);
+// Reopens the output on another device. When something is loaded, `reopen` (the path or URL of
+// what plays) opens again there at the same position, playing or paused as it was.
+bool switchOutputDevice(int number, const std::string& reopen, bool quietFailures);
 void shutdownAudioEngine();
 
 // Devices for the device menu: number and name of every enabled device, and whether it is the

@@ -1,13 +1,16 @@
 #include "engine/media_open.h"
 
+#include "effects/dsp_chain.h"
 #include "engine/audio_backend.h"
 #include "engine/playback_engine.h"
-#include "engine/recent_files.h"
+#include "engine/tags/chapters.h"
+#include "engine/tags/stream_tags.h"
+#include "engine/tags/tag_lookup.h"
 #include "platform/localization.h"
 #include "platform/path_text.h"
 #include "platform/speech_queue.h"
 #include "platform/ui_bridge.h"
-#include "playlist/playlist.h"
+#include "storage/database.h"
 #include "storage/settings.h"
 #include "tempo/signalsmith_processor.h"
 #include "tempo/soundtouch_processor.h"
@@ -15,7 +18,6 @@
 
 #include <array>
 #include <atomic>
-#include <ctime>
 #include <memory>
 
 namespace engine {
@@ -23,7 +25,6 @@ namespace {
 
 using i18n::tr;
 
-constexpr int kMaxOpenAttempts = 10;
 constexpr std::array<const char*, 15> kVideoExtensions = {
     ".mkv", ".avi", ".mov", ".webm", ".flv", ".ts", ".m2ts", ".vob",
     ".ogv", ".3gp", ".mpg", ".mpeg", ".m4v", ".divx", ".rmvb"};
@@ -35,10 +36,10 @@ bool isMidiPath(const std::string& path) {
 
 // The tear-down every open starts with: end sync, effect chain, output, then source.
 void tearDown(PlaybackEngine& e) {
-    if (e.mode == kModeVideo) callHook(hooks().closeVideo);
+    if (e.mode == kModeVideo) hooks().closeVideo();
     audioBackend().watchEnd(nullptr);
     if (e.outputStream != 0) {
-        callHook(hooks().removeEffectChain, e.outputStream);
+        effects::removeEffectChain(e.outputStream);
         audio::channelStop(e.outputStream);
     }
     if (e.tagStream != 0) {
@@ -56,6 +57,8 @@ void tearDown(PlaybackEngine& e) {
     e.chapters.clear();
 }
 
+void readChapters(PlaybackEngine& e) { e.chapters = tags::chaptersFromTags(tags::readTagSet(e.tagStream)); }
+
 // The chapters of what was just opened: a supplied list, else those of the stream.
 void loadChapters(PlaybackEngine& e) {
     if (e.chaptersSupplied) {
@@ -64,8 +67,10 @@ void loadChapters(PlaybackEngine& e) {
         e.suppliedChapters.clear();
         return;
     }
-    callHook(hooks().loadChapters, e.tagStream);
+    readChapters(e);
 }
+
+std::string streamTitleOf(audio::Handle stream) { return tags::streamTitle(tags::readTagSet(stream)); }
 
 void applyRate(PlaybackEngine& e, float rate) {
     if (rate != 1.0f) audio::channelSetAttribute(e.outputStream, audio::Attrib::kFreq, rate * e.sourceRate);
@@ -105,8 +110,8 @@ void finishOpen(PlaybackEngine& e) {
     e.mode = kModeAudio;
     e.videoActive = false;
     e.opening = false;
-    callHook(hooks().refreshWindowTitle);
-    callHook(hooks().refreshStatusBar);
+    hooks().refreshWindowTitle();
+    hooks().refreshStatusBar();
 }
 
 std::string shortenedUrl(const std::string& url) {
@@ -170,28 +175,27 @@ namespace {
 OpenResult notOpened(PlaybackEngine& e, OpenResult result) {
     e.opening = false;
     e.connecting.clear();
-    callHook(hooks().refreshWindowTitle);
-    callHook(hooks().refreshStatusBar);
+    hooks().refreshWindowTitle();
+    hooks().refreshStatusBar();
     return result;
 }
 
 }  // namespace
 
-OpenResult openMedia(const std::string& path) {
+OpenResult openMedia(const std::string& path, bool quietFailures) {
     PlaybackEngine& e = engine();
     if (pathtext::isUrl(path)) return openUrl(path, false);
-    if (hooks().playsVideo && hooks().playsVideo(path))
+    if (hooks().playsVideo(path))
         return hooks().openVideo(path) ? OpenResult::kOpened : OpenResult::kFailed;
     if (isVideoPlayerExtension(path)) {
         std::string text = tr("Cannot play video file:") + "\n" + std::string(pathtext::fileName(path)) + "\n\n" +
                            tr("The video playback engine could not be loaded. Please reinstall Vireon.");
-        const std::string detail = hooks().videoLoadError ? hooks().videoLoadError() : std::string();
+        const std::string detail = hooks().videoLoadError();
         if (!detail.empty()) text += "\n\n(Technical detail: " + detail + ")";
         ui::messageBox(text, ui::Icon::kWarning);
         return OpenResult::kFailed;
     }
     const auto& s = storage::settings();
-    const bool quietFailures = playlist::queue().count() >= 2;
     e.opening = true;
     e.isLive = false;
     tearDown(e);
@@ -226,13 +230,11 @@ OpenResult openMedia(const std::string& path) {
     tempo::TempoProcessor* proc = tempo::currentTempoProcessor();
     e.sourceStream = proc->kind() == tempo::kSoundTouch ? 0 : source;
     applyRate(e, s.playback.rate);
-    callHook(hooks().applyEffectChain, e.outputStream);
+    effects::applyEffectChain(e.outputStream);
     attachBackend(audioBackend());
 
-    if (hooks().getResumePosition) {
-        const double resume = hooks().getResumePosition(path);
-        if (resume > 0) proc->setPosition(resume);
-    }
+    const double resume = hooks().getResumePosition(path);
+    if (resume > 0) proc->setPosition(resume);
     audio::channelPlay(e.outputStream, false);
     loadChapters(e);
     finishOpen(e);
@@ -246,7 +248,7 @@ OpenResult openUrl(std::string url, bool quiet) {
         ui::messageBox(tr("Only http:// and https:// URLs are supported."), ui::Icon::kWarning);
         return OpenResult::kFailed;
     }
-    if (hooks().playsVideo && hooks().playsVideo(url))
+    if (hooks().playsVideo(url))
         return hooks().openVideo(url) ? OpenResult::kOpened : OpenResult::kFailed;
     e.opening = true;
     tearDown(e);
@@ -268,8 +270,8 @@ OpenResult openUrl(std::string url, bool quiet) {
         attempt->code = audio::lastError();
     };
     e.connecting = url;
-    callHook(hooks().refreshWindowTitle);
-    callHook(hooks().refreshStatusBar);
+    hooks().refreshWindowTitle();
+    hooks().refreshStatusBar();
     bool finished = true;
     if (hooks().waitForWork) {
         finished = hooks().waitForWork(work, [attempt] { attempt->cancel = true; }, tr("Connecting"));
@@ -317,7 +319,7 @@ OpenResult openUrl(std::string url, bool quiet) {
     e.sourceStream = 0;
     if (!e.isLive) applyRate(e, p.rate);
     audio::channelSetAttribute(e.outputStream, audio::Attrib::kBuffer, 1.0f);
-    callHook(hooks().applyEffectChain, e.outputStream);
+    effects::applyEffectChain(e.outputStream);
     attachBackend(audioBackend());
     if (!e.isLive) {
         loadChapters(e);
@@ -330,40 +332,9 @@ OpenResult openUrl(std::string url, bool quiet) {
     finishOpen(e);
     // The title on air when the stream was tuned in came with the opening, before the metadata
     // sync existed, so no message 1027 reports it: keep it in the song history here.
-    if (hooks().streamTitle) {
-        const std::string title = hooks().streamTitle(e.tagStream);
-        if (!title.empty()) callHook(hooks().addSongTitle, title);
-    }
+    const std::string title = streamTitleOf(e.tagStream);
+    if (!title.empty()) db::AddSongTitle(title);
     return OpenResult::kOpened;
-}
-
-void playItem(int index, bool startPlaying) {
-    PlaybackEngine& e = engine();
-    playlist::Playlist& q = playlist::queue();
-    if (e.playItemBusy || !q.validIndex(index)) return;
-    e.playItemBusy = true;
-    if (e.outputStream != 0 && q.validIndex(q.currentIndex)) callHook(hooks().saveResumePosition);
-
-    OpenResult result = OpenResult::kFailed;
-    playlist::QueueEntry entry;  // a copy: opening a URL runs the event loop, which may change the queue
-    for (int attempt = 0; attempt < kMaxOpenAttempts; ++attempt) {
-        q.currentIndex = index;
-        entry = q.items[index];
-        result = openMedia(playlist::openLocation(entry, std::time(nullptr)));
-        // A cancel ends the whole attempt to play, not only this entry.
-        if (result != OpenResult::kFailed) break;
-        if (q.count() < 2 || index + 1 >= q.count()) break;
-        ++index;
-    }
-    if (result == OpenResult::kOpened) {
-        addRecentFile(storage::settings().recentFiles, entry.location);
-        if (!startPlaying && backend().loaded()) backend().pause();
-        callHook(hooks().currentItemChanged);
-        if (storage::settings().speech.trackChange) callHook(hooks().announceTrack);
-    }
-    e.playItemBusy = false;
-    // The status bar waits while playItem runs: it catches up with whatever came of it.
-    if (result != OpenResult::kOpened) callHook(hooks().refreshStatusBar);
 }
 
 void onStreamEnded() {
@@ -378,12 +349,12 @@ void onStreamEnded() {
 void onStreamMetadata() {
     PlaybackEngine& e = engine();
     const audio::Handle stream = e.tagStream != 0 ? e.tagStream : e.outputStream;
-    const std::string title = hooks().streamTitle && stream != 0 ? hooks().streamTitle(stream) : std::string();
+    const std::string title = stream != 0 ? streamTitleOf(stream) : std::string();
     if (!title.empty()) {
-        callHook(hooks().addSongTitle, title);
+        db::AddSongTitle(title);
         if (storage::settings().speech.trackChange) speech::speak(title, true);
     }
-    callHook(hooks().refreshWindowTitle);
+    hooks().refreshWindowTitle();
 }
 
 void setChapters(std::vector<tags::Chapter> chapters) {
@@ -394,7 +365,7 @@ void setChapters(std::vector<tags::Chapter> chapters) {
 
 void onDownloadDone() {
     PlaybackEngine& e = engine();
-    if (e.chapters.empty() && e.tagStream != 0) callHook(hooks().loadChapters, e.tagStream);
+    if (e.chapters.empty() && e.tagStream != 0) readChapters(e);
 }
 
 }  // namespace engine

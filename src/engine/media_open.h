@@ -1,4 +1,4 @@
-// Turning a queue entry (a file path or an http(s) URL) into the playing stream, and the
+// Turning a file path or an http(s) URL into the playing stream, and the
 // events that come back from it: end of stream, stream title changes, download complete.
 #pragma once
 
@@ -10,11 +10,9 @@ namespace engine {
 // ends the whole attempt to play, nothing else is tried.
 enum class OpenResult { kOpened, kFailed, kCancelled };
 
-// Opens entry `index` of the queue and makes it current. When it fails and the queue holds
-// two or more entries, the following entries are tried silently, ten attempts at most.
-void playItem(int index, bool startPlaying);
-// Opens a path or URL as what plays now (the queue is not touched).
-OpenResult openMedia(const std::string& pathOrUrl);
+// Opens a path or URL as what plays now. A file that fails shows its reason unless
+// `quietFailures` (a caller that goes on to another item says nothing).
+OpenResult openMedia(const std::string& pathOrUrl, bool quietFailures);
 OpenResult openUrl(std::string url, bool quiet);
 // Stops and frees everything of the current item.
 void releaseCurrentStream();

@@ -5,6 +5,7 @@
 
 #include "audio/audio.h"
 #include "engine/tags/chapter.h"
+#include "platform/wiring_hook.h"
 
 #include <functional>
 #include <string>
@@ -55,44 +56,31 @@ void setChapters(std::vector<tags::Chapter> chapters);
 
 PlaybackEngine& engine();
 
-// What the engine asks of the layers above it. The shell installs these at start; any left
-// empty does nothing.
+// What the engine asks of the layers above it. The shell installs these at start; calling one
+// left unset is a wiring fault (platform/wiring_hook.h).
 struct EngineHooks {
-    std::function<void()> refreshStatusBar;
-    std::function<void()> refreshWindowTitle;
-    std::function<void()> currentItemChanged;          // tell the playlist manager
-    std::function<double(const std::string&)> getResumePosition;
-    std::function<void()> saveResumePosition;          // of the current item
-    std::function<void(const std::string&)> addSongTitle;
-    std::function<void(audio::Handle)> applyEffectChain;
-    std::function<void(audio::Handle)> removeEffectChain;
-    std::function<void(float, bool)> volumeChanged;    // volume and mute, for the volume stage
-    std::function<void(audio::Handle)> loadChapters;   // fills engine().chapters from a stream
-    std::function<std::string(audio::Handle)> streamTitle;  // ICY / metadata title, or ""
-    std::function<void()> announceTrack;               // the track-change announcement
-    std::function<void()> saveSettings;
-    std::function<void(bool)> setShuffleCheck;         // the Shuffle menu item's check mark
+    wiring::Hook<void()> refreshStatusBar {"refreshStatusBar"};
+    wiring::Hook<void()> refreshWindowTitle {"refreshWindowTitle"};
+    // Where the item at this path was left, in seconds (0 = from the start).
+    wiring::Hook<double(const std::string&)> getResumePosition {"getResumePosition"};
+    wiring::Hook<void()> saveSettings {"saveSettings"};
+    wiring::Hook<void(bool)> setShuffleCheck {"setShuffleCheck"};  // the Shuffle menu item's check mark
     // Runs `work` off the UI thread while the user waits, saying `startedText` when that takes
     // more than about a second: true when it finished, false when it was cancelled (Escape, or
     // the window closing). `cancel` is then called on the UI thread to make the work stop
-    // early; the work may still be running, so it owns everything it touches. Without the hook
-    // the work runs right here.
+    // early; the work may still be running, so it owns everything it touches. The one optional
+    // hook: without it the work runs right here.
     std::function<bool(std::function<void()> work, std::function<void()> cancel, const std::string& startedText)>
         waitForWork;
-    // The video player, when one is installed (else a video file gets the warning): whether a
-    // path or address goes to it, the hand-off (true when it plays), stopping it and hiding its
-    // picture before an item of another kind opens, and why its library could not be loaded.
-    std::function<bool(const std::string&)> playsVideo;
-    std::function<bool(const std::string&)> openVideo;
-    std::function<void()> closeVideo;
-    std::function<std::string()> videoLoadError;
+    // The video player: whether a path or address goes to it (false while its library cannot
+    // be loaded: a video file then gets the warning), the hand-off (true when it plays),
+    // stopping it and hiding its picture before an item of another kind opens, and why its
+    // library could not be loaded ("" when nothing is known).
+    wiring::Hook<bool(const std::string&)> playsVideo {"playsVideo"};
+    wiring::Hook<bool(const std::string&)> openVideo {"openVideo"};
+    wiring::Hook<void()> closeVideo {"closeVideo"};
+    wiring::Hook<std::string()> videoLoadError {"videoLoadError"};
 };
 EngineHooks& hooks();
-
-// Calls a hook when it is installed.
-template <typename F, typename... A>
-void callHook(const F& f, A&&... args) {
-    if (f) f(std::forward<A>(args)...);
-}
 
 }  // namespace engine

@@ -1,31 +1,28 @@
 #include "engine/transport.h"
 
+#include "effects/dsp_chain.h"
 #include "engine/media_open.h"
 #include "engine/playback_backend.h"
 #include "engine/playback_engine.h"
+#include "engine/seek_units.h"
 #include "engine/tags/chapter_navigation.h"
 #include "engine/time_text.h"
 #include "platform/localization.h"
 #include "platform/speech_queue.h"
-#include "playlist/navigation.h"
-#include "playlist/playlist.h"
 #include "storage/settings.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 namespace engine {
 namespace {
 
 using i18n::tr;
 
-constexpr double kRestartThresholdSeconds = 3.0;
-
 void refreshBoth() {
-    callHook(hooks().refreshWindowTitle);
-    callHook(hooks().refreshStatusBar);
+    hooks().refreshWindowTitle();
+    hooks().refreshStatusBar();
 }
 
 // The item's player when positions can be read and set now, else nullptr.
@@ -78,7 +75,7 @@ void followChapterJump(PlaybackBackend& b, const tags::ChapterJump& jump) {
 void applyVolume() {
     PlaybackEngine& e = engine();
     const float volume = storage::settings().playback.volume;
-    callHook(hooks().volumeChanged, volume, e.muted);
+    effects::volumeStateChanged(volume, e.muted);
     backend().setVolume(volume, e.muted);
 }
 
@@ -107,15 +104,10 @@ float effectiveVolume() { return engine().muted ? 0.0f : storage::settings().pla
 
 void playCommand() {
     PlaybackBackend& b = backend();
-    playlist::Playlist& q = playlist::queue();
     if (b.loaded()) {
         if (b.playing() && b.positioned()) b.seek(0);
         engine().parkedAtEnd = false;
         b.play();
-    } else if (!q.validIndex(q.currentIndex)) {
-        if (!q.empty()) playItem(0, true);
-    } else {
-        openMedia(playlist::openLocation(q.items[q.currentIndex], std::time(nullptr)));
     }
     refreshBoth();
 }
@@ -164,64 +156,6 @@ void stopPlayback() {
     refreshBoth();
 }
 
-void previousItem() {
-    PlaybackEngine& e = engine();
-    playlist::Playlist& q = playlist::queue();
-    if (q.empty() || e.playItemBusy) return;
-    if (PlaybackBackend* b = positionedBackend(); b && b->position() > kRestartThresholdSeconds) {
-        b->seek(0);
-        callHook(hooks().refreshStatusBar);
-        return;
-    }
-    playItem(playlist::choosePrevious(q.count(), q.currentIndex), true);
-}
-
-void nextItem(bool startPlaying) {
-    const auto& p = storage::settings().playback;
-    const playlist::Playlist& q = playlist::queue();
-    if (engine().playItemBusy) return;
-    const playlist::NextChoice choice =
-        playlist::chooseNext(q.count(), q.currentIndex, static_cast<playlist::RepeatMode>(p.repeatMode), p.shuffle);
-    if (choice.action == playlist::NextChoice::Action::kPlay) playItem(choice.index, startPlaying);
-    else if (choice.action == playlist::NextChoice::Action::kStop) stopPlayback();
-}
-
-SeekAvailability seekAvailability() {
-    const auto& m = storage::settings().movement;
-    SeekAvailability a;
-    for (int r = 0; r < 12; ++r) a.enabled[r] = m.seekUnit(r);
-    a.chapterSeekEnabled = m.chapterSeek;
-    a.playlistCount = playlist::queue().count();
-    a.hasChapters = !engine().chapters.empty();
-    return a;
-}
-
-namespace {
-
-void seekByUnit(int sign) {
-    const int unit = storage::settings().movement.currentSeek;
-    if (unit == kChapterUnit) {
-        if (engine().chapters.empty()) return;
-        sign < 0 ? previousChapter() : nextChapter();
-        return;
-    }
-    if (isTrackUnit(unit)) {
-        if (playlist::queue().count() >= 2) {
-            seekByTracks(sign * seekUnit(unit).amount);
-            return;
-        }
-        const int row = firstEnabledTimeUnit(seekAvailability().enabled);
-        if (row >= 0) seekBy(sign * seekUnit(row).amount);
-        return;
-    }
-    seekBy(sign * (unit >= 0 && unit < 12 ? seekUnit(unit).amount : 5));
-}
-
-}  // namespace
-
-void seekBackward() { seekByUnit(-1); }
-void seekForward() { seekByUnit(+1); }
-
 void seekBy(double delta) {
     const PlaybackEngine& e = engine();
     PlaybackBackend& b = backend();
@@ -229,7 +163,7 @@ void seekBy(double delta) {
     if (b.dropIfLost()) return;
     if (!b.positioned() || b.length() <= 0) return;
     moveOrSay(b, b.position() + delta);
-    callHook(hooks().refreshStatusBar);
+    hooks().refreshStatusBar();
 }
 
 void seekTo(double t) {
@@ -237,14 +171,7 @@ void seekTo(double t) {
     if (!b) return;
     if (b->length() > 0) moveOrSay(*b, t);
     else b->seek(0);
-    callHook(hooks().refreshStatusBar);
-}
-
-void seekByTracks(int n) {
-    const playlist::Playlist& q = playlist::queue();
-    if (engine().playItemBusy) return;
-    const int target = playlist::chooseByTracks(q.count(), q.currentIndex, n);
-    if (target >= 0) playItem(target, true);
+    hooks().refreshStatusBar();
 }
 
 void nextChapter() {
@@ -274,7 +201,7 @@ void setVolume(float v) {
         std::snprintf(text, sizeof text, tr("Volume %d%%").c_str(), static_cast<int>(std::lround(volume * 100)));
         speech::speak(text, true);
     }
-    callHook(hooks().refreshStatusBar);
+    hooks().refreshStatusBar();
 }
 
 void volumeUp() {
@@ -292,13 +219,13 @@ void toggleMute() {
     e.muted = !e.muted;
     applyVolume();
     speech::speak(tr(e.muted ? "Muted" : "Unmuted"), true);
-    callHook(hooks().refreshStatusBar);
+    hooks().refreshStatusBar();
 }
 
 void setMuted(bool muted) {
     engine().muted = muted;
     applyVolume();
-    callHook(hooks().refreshStatusBar);
+    hooks().refreshStatusBar();
 }
 
 void cycleRepeat() {
@@ -306,21 +233,15 @@ void cycleRepeat() {
     mode = (mode + 1) % 3;
     static const char* const kTexts[] = {"Repeat off", "Repeat track", "Repeat all"};
     speech::speak(tr(kTexts[mode]), true);
-    callHook(hooks().saveSettings);
+    hooks().saveSettings();
 }
 
 void toggleShuffle() {
     bool& shuffle = storage::settings().playback.shuffle;
     shuffle = !shuffle;
     speech::speak(tr(shuffle ? "Shuffle on" : "Shuffle off"), true);
-    callHook(hooks().setShuffleCheck, shuffle);
-    callHook(hooks().saveSettings);
-}
-
-void cycleSeekUnit(int dir) {
-    int& current = storage::settings().movement.currentSeek;
-    current = engine::cycleSeekUnit(current, dir, seekAvailability());
-    speakSeekUnit();
+    hooks().setShuffleCheck(shuffle);
+    hooks().saveSettings();
 }
 
 void speakSeekUnit() { speech::speak(tr(seekUnit(storage::settings().movement.currentSeek).label), true); }

@@ -1,25 +1,20 @@
-// The transport commands: play, pause, stop, previous, next, seeking by the chosen unit,
-// jump to a time, volume, mute, repeat, shuffle and the spoken times. UI thread only.
+// The transport commands on what is loaded: play, pause, stop, seeking by time and by chapter,
+// jump to a time, volume, mute, repeat, shuffle and the spoken times. What plays next comes
+// from above (the queue's player). UI thread only.
 #pragma once
-
-#include "engine/seek_units.h"
 
 #include <string>
 
 namespace engine {
 
+// Plays what is loaded (from the start when it is already playing); nothing when nothing is.
 void playCommand();
 void pauseCommand();
 void playPauseCommand();
 void stopPlayback();
-void previousItem();
-void nextItem(bool startPlaying);
 
-void seekBackward();
-void seekForward();
 void seekBy(double deltaSeconds);
 void seekTo(double seconds);
-void seekByTracks(int n);
 void nextChapter();
 void previousChapter();
 // Jump to Time: parses the typed text and seeks; unparsable or negative text does nothing.
@@ -33,7 +28,6 @@ void toggleMute();
 void setMuted(bool muted);
 void cycleRepeat();
 void toggleShuffle();
-void cycleSeekUnit(int dir);
 void speakSeekUnit();
 void speakElapsed();
 void speakRemaining();
@@ -46,8 +40,6 @@ double currentLength();
 bool isPlaying();
 // Something is loaded and paused (not stopped).
 bool isPaused();
-// The availability inputs of the seek units right now.
-SeekAvailability seekAvailability();
 // The volume actually applied by the final volume stage: 0 when muted.
 float effectiveVolume();
 

@@ -53,7 +53,7 @@ std::string recordingFolder() {
     return music.empty() ? "." : music;
 }
 
-void refreshStatus() { engine::callHook(engine::hooks().refreshStatusBar); }
+void refreshStatus() { engine::hooks().refreshStatusBar(); }
 
 // Makes the file and starts the encoder on it; 0 on failure, with the made file removed again.
 // `error` is the audio layer's code of the failure (kErrFileOpen when no file could be made).

@@ -5,6 +5,7 @@
 #include "engine/transport.h"
 #include "platform/localization.h"
 #include "platform/speech_queue.h"
+#include "player/queue_player.h"
 #include "playlist/playlist.h"
 #include "recording/recorder.h"
 #include "scheduler/next_time.h"
@@ -68,7 +69,7 @@ void startEvent(const db::ScheduledEvent& e) {
         engine::setMuted(true);
         state().scheduledMute = true;
     }
-    engine::playItem(0, true);
+    player::playItem(0, true);
     if (e.action != kActionPlay && !recording::isRecording()) recording::toggleRecording();
 }
 

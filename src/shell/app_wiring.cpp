@@ -1,18 +1,15 @@
 #include "shell/app_wiring.h"
 
 #include "dialogkit/boxes.h"
-#include "effects/dsp_chain.h"
 #include "effects/effect_hooks.h"
 #include "engine/playback_engine.h"
-#include "engine/tags/chapters.h"
-#include "engine/tags/stream_tags.h"
-#include "engine/tags/tag_lookup.h"
 #include "engine/transport.h"
 #include "history/resume_positions.h"
 #include "platform/localization.h"
 #include "platform/logger.h"
 #include "platform/speech_queue.h"
 #include "platform/ui_bridge.h"
+#include "player/queue_player.h"
 #include "playlist/playlist.h"
 #include "scheduler/schedule_run.h"
 #include "shell/busy_wait.h"
@@ -96,27 +93,19 @@ void installUiHooks() {
     h.getResumePosition = [](const std::string& path) {
         return history::GetResumePosition(path, currentStreamState(), storage::settings().playback.rememberPosMinutes);
     };
-    h.saveResumePosition = saveCurrentResumePosition;
-    h.addSongTitle = [](const std::string& title) { db::AddSongTitle(title); };
-    h.loadChapters = [](audio::Handle stream) {
-        engine::engine().chapters = tags::chaptersFromTags(tags::readTagSet(stream));
-    };
-    h.streamTitle = [](audio::Handle stream) { return tags::streamTitle(tags::readTagSet(stream)); };
-    h.applyEffectChain = [](audio::Handle output) { effects::applyEffectChain(output); };
-    h.removeEffectChain = [](audio::Handle output) { effects::removeEffectChain(output); };
-    h.volumeChanged = [](float volume, bool muted) { effects::volumeStateChanged(volume, muted); };
-    h.announceTrack = announceTrack;
     h.waitForWork = [](std::function<void()> work, std::function<void()> abandoned, const std::string& what) {
         // Closing on a signal: nothing new is waited for (the work is not started).
         return !exitRequested() && waitForWork(std::move(work), std::move(abandoned), what);
     };
-    h.currentItemChanged = [] { ui::postToMainWindow(ui::kMsgCurrentItemChanged, 0, 0); };
     scheduler::installEndTimer({[](int ms) {
                                     if (MainWindow* w = mainWindow()) w->startTimer(kTimerSchedulerEnd, ms);
                                 },
                                 [] {
                                     if (MainWindow* w = mainWindow()) w->stopTimer(kTimerSchedulerEnd);
                                 }});
+    player::PlayerHooks& p = player::hooks();
+    p.saveResumePosition = saveCurrentResumePosition;
+    p.announceTrack = announceTrack;
     setTitleReader([] {
         const TitleText t = currentTitle();
         return TitleReading {t.text, t.missing};

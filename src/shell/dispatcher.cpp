@@ -11,13 +11,14 @@
 #include "history/ui/bookmarks_dialog.h"
 #include "history/ui/song_history_dialog.h"
 #include "net/service_urls.h"
-#include "podcasts/download_manager.h"
-#include "podcasts/ui/podcasts_dialog.h"
 #include "platform/hotkeys/hotkey_set.h"
 #include "platform/paths.h"
 #include "platform/speech_queue.h"
 #include "platform/ui_bridge.h"
+#include "player/queue_player.h"
 #include "playlist/playlist.h"
+#include "podcasts/download_manager.h"
+#include "podcasts/ui/podcasts_dialog.h"
 #include "radio/country_list.h"
 #include "recording/recorder.h"
 #include "scheduler/ui/scheduler_dialog.h"
@@ -52,7 +53,7 @@ namespace {
 
 void playSingle(const playlist::QueueEntry& entry) {
     playlist::queue().replaceItems({entry});
-    engine::playItem(0, true);
+    player::playItem(0, true);
 }
 
 void openUrlCommand() {
@@ -95,7 +96,7 @@ void showDeviceMenu() {
     w->activateWindow();
     const int id = w->execPopup(menu, QCursor::pos());
     if (hidden) w->hide();
-    if (id >= kCmdDeviceFirst && id - kCmdDeviceFirst <= 99) engine::selectOutputDevice(id - kCmdDeviceFirst);
+    if (id >= kCmdDeviceFirst && id - kCmdDeviceFirst <= 99) player::selectOutputDevice(id - kCmdDeviceFirst);
 }
 
 void schedulerCommand() {
@@ -106,7 +107,7 @@ void schedulerCommand() {
 void bookmarksCommand() {
     const playlist::QueueEntry* item = playlist::queue().currentItem();
     history::openBookmarksDialog(mainWindow(), item ? item->location : std::string(), [](const db::Bookmark& b) {
-        history::jumpToBookmark(b, playlist::queue(), {engine::playItem, engine::seekTo});
+        history::jumpToBookmark(b, playlist::queue(), {player::playItem, engine::seekTo});
     });
 }
 
@@ -116,7 +117,7 @@ void podcastsCommand() {
     services.play = [](const playlist::Items& entries, const std::vector<tags::Chapter>& chapters) {
         playlist::queue().replaceItems(entries);
         engine::setChapters(chapters);
-        engine::playItem(0, true);
+        player::playItem(0, true);
     };
     services.showText = [](QWidget* owner, const QString& caption, const QString& text) {
         showTagWindow(owner, caption, text);
@@ -191,14 +192,14 @@ void dispatchCommand(int id, std::intptr_t lParam) {
                      "Could not open the manual. Make sure the docs folder is present alongside Vireon.exe.", "Manual");
         return;
 
-    case kCmdPlay: engine::playCommand(); return;
+    case kCmdPlay: player::playCommand(); return;
     case kCmdPause: engine::pauseCommand(); return;
     case kCmdPlayPause: engine::playPauseCommand(); return;
     case kCmdStop: engine::stopPlayback(); return;
-    case kCmdPrevious: engine::previousItem(); return;
-    case kCmdNext: engine::nextItem(lParam == 0); return;
-    case kCmdSeekBackward: engine::seekBackward(); return;
-    case kCmdSeekForward: engine::seekForward(); return;
+    case kCmdPrevious: player::previousItem(); return;
+    case kCmdNext: player::nextItem(lParam == 0); return;
+    case kCmdSeekBackward: player::seekBackward(); return;
+    case kCmdSeekForward: player::seekForward(); return;
     case kCmdBeginning: engine::seekTo(0); return;
     case kCmdJumpToTime: jumpToTimeCommand(); return;
     case kCmdVolumeUp: engine::volumeUp(); return;
@@ -206,8 +207,8 @@ void dispatchCommand(int id, std::intptr_t lParam) {
     case kCmdMute: engine::toggleMute(); return;
     case kCmdRepeat: engine::cycleRepeat(); return;
     case kCmdShuffle: engine::toggleShuffle(); return;
-    case kCmdPrevSeekUnit: engine::cycleSeekUnit(-1); return;
-    case kCmdNextSeekUnit: engine::cycleSeekUnit(+1); return;
+    case kCmdPrevSeekUnit: player::cycleSeekUnit(-1); return;
+    case kCmdNextSeekUnit: player::cycleSeekUnit(+1); return;
     case kCmdSpeakSeekUnit: engine::speakSeekUnit(); return;
     case kCmdSpeakElapsed: engine::speakElapsed(); return;
     case kCmdSpeakRemaining: engine::speakRemaining(); return;
@@ -246,7 +247,7 @@ void dispatchCommand(int id, std::intptr_t lParam) {
     else if (id >= kCmdToggleEcho && id <= kCmdToggleCenterCancel) effects::toggleDspEffect(1 + id - kCmdToggleEcho);
     else if (id >= kCmdPresetLoadFirst && id <= kCmdPresetLoadLast) loadPresetCommand(id - kCmdPresetLoadFirst);
     else if (id >= kCmdPresetDeleteFirst && id <= kCmdPresetDeleteLast) deletePresetCommand(id - kCmdPresetDeleteFirst);
-    else if (id >= kCmdDeviceFirst && id <= kCmdDeviceLast) engine::selectOutputDevice(id - kCmdDeviceFirst);
+    else if (id >= kCmdDeviceFirst && id <= kCmdDeviceLast) player::selectOutputDevice(id - kCmdDeviceFirst);
     else if (id >= kCmdRecentFirst && id <= kCmdRecentLast) playRecentFile(id - kCmdRecentFirst);
 }
 

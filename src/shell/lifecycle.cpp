@@ -19,6 +19,7 @@
 #include "platform/paths.h"
 #include "platform/speech_queue.h"
 #include "platform/ui_bridge.h"
+#include "player/queue_player.h"
 #include "playlist/folder_scan.h"
 #include "playlist/media_types.h"
 #include "playlist/playlist.h"
@@ -169,7 +170,7 @@ bool onMainWindowCreate(MainWindow& window) {
     playlist::Playlist& q = playlist::queue();
     if (!q.empty()) {
         const int start = prepareQueueStart(q.items);
-        engine::playItem(start, true);
+        player::playItem(start, true);
     }
     if (!databaseExisted)
         QTimer::singleShot(0, &window, [] {
@@ -187,7 +188,8 @@ void restorePlaybackState() {
     q.currentIndex = saved->currentIndex;
     state.restoreIndex = q.currentIndex;
     state.restorePosition = saved->position;
-    const bool opened = engine::openMedia(q.items[q.currentIndex].location) == engine::OpenResult::kOpened;
+    const bool opened =
+        engine::openMedia(q.items[q.currentIndex].location, q.count() >= 2) == engine::OpenResult::kOpened;
     if (opened) state.restoreIndex = -1;
     if (!opened || engine::engine().isLive) return;
     if (saved->position > 0) engine::seekTo(saved->position);
@@ -211,7 +213,7 @@ void runExitSequence(bool withDisplay) {
     engine::PlaybackEngine& e = engine::engine();
     const playlist::Playlist& q = playlist::queue();
     double position = engine::currentPosition();
-    if (e.outputStream != 0 && q.validIndex(q.currentIndex)) engine::callHook(engine::hooks().saveResumePosition);
+    if (e.outputStream != 0 && q.validIndex(q.currentIndex)) player::hooks().saveResumePosition();
     else if (state.restoreIndex >= 0 && state.restoreIndex == q.currentIndex) position = state.restorePosition;
     youtube::cleanLeftovers();
     recording::stopRecording();
@@ -305,7 +307,7 @@ void flushPendingOpen() {
     }
     const int start = prepareQueueStart(std::move(state.pendingOpen));
     state.pendingOpen.clear();
-    engine::playItem(start, true);
+    player::playItem(start, true);
     if (w && storage::settings().playback.bringToFront) {
         if (!w->isVisible()) restoreMainWindow();
         else w->restore();

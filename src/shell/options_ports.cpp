@@ -12,6 +12,7 @@
 #include "platform/desktop/global_keys.h"
 #include "platform/file_types.h"
 #include "platform/localization.h"
+#include "player/queue_player.h"
 #include "shell/app_wiring.h"
 #include "shell/main_window.h"
 #include "shell/options/options_dialog.h"
@@ -38,7 +39,7 @@ public:
         // The list was read when the dialog opened: a device unplugged since then is not
         // tried, so the output is never torn down for it.
         if (engine::deviceName(number) != name) return false;
-        return engine::switchOutputDevice(number);
+        return player::switchOutputDevice(number);
     }
 
     void refreshWindowTitle() override { shell::refreshWindowTitle(); }

@@ -1,6 +1,6 @@
 #include "shell/queue_commands.h"
 
-#include "engine/media_open.h"
+#include "player/queue_player.h"
 #include "platform/speech_queue.h"
 #include "playlist/open_filters.h"
 #include "playlist/playlist.h"
@@ -20,7 +20,7 @@ namespace {
 // Replaces the queue and starts it.
 void playNewQueue(playlist::Items items, int start) {
     playlist::queue().replaceItems(std::move(items));
-    if (!playlist::queue().empty()) engine::playItem(start, true);
+    if (!playlist::queue().empty()) player::playItem(start, true);
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ void pasteCommand() {
 
 void playlistManagerCommand() {
     playlist::PlaylistManagerOptions options;
-    options.playItem = [](int index) { engine::playItem(index, true); };
+    options.playItem = [](int index) { player::playItem(index, true); };
     options.followPlayback = storage::settings().playback.playlistFollow;
     playlist::showPlaylistManager(mainWindow(), std::move(options));
 }

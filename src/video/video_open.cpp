@@ -3,6 +3,7 @@
 #include "engine/media_open.h"
 #include "engine/playback_engine.h"
 #include "platform/localization.h"
+#include "platform/path_text.h"
 #include "platform/speech_queue.h"
 #include "playlist/media_types.h"
 #include "storage/settings.h"
@@ -32,13 +33,13 @@ bool isYouTubeAddress(const std::string& url) {
 }
 
 void refresh() {
-    engine::callHook(engine::hooks().refreshWindowTitle);
-    engine::callHook(engine::hooks().refreshStatusBar);
+    engine::hooks().refreshWindowTitle();
+    engine::hooks().refreshStatusBar();
 }
 
 void hidePicture() {
     engine::PlaybackEngine& e = engine::engine();
-    if (e.videoActive) engine::callHook(pictureHooks().hide);
+    if (e.videoActive && pictureHooks().hide) pictureHooks().hide();
     e.videoActive = false;
 }
 
@@ -47,17 +48,17 @@ void hidePicture() {
 void setPictureHooks(PictureHooks hooks) { pictureHooks() = std::move(hooks); }
 
 bool isVideoFile(const std::string& path) {
-    return !playlist::isUrl(path) && engine::isVideoPlayerExtension(path) && isLibmpvAvailable();
+    return !pathtext::isUrl(path) && engine::isVideoPlayerExtension(path) && isLibmpvAvailable();
 }
 
 bool playsVideo(const std::string& location) {
-    if (!playlist::isUrl(location)) return isVideoFile(location);
+    if (!pathtext::isUrl(location)) return isVideoFile(location);
     return isYouTubeAddress(location) && isLibmpvAvailable();
 }
 
 bool startVideo(const std::string& location) {
     engine::PlaybackEngine& e = engine::engine();
-    const bool isUrl = playlist::isUrl(location);
+    const bool isUrl = pathtext::isUrl(location);
     e.opening = true;
     if (e.mode == engine::kModeAudio) engine::releaseCurrentStream();
     if (!startPlayer()) {

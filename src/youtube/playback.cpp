@@ -3,8 +3,9 @@
 #include "engine/media_open.h"
 #include "engine/playback_engine.h"
 #include "platform/localization.h"
-#include "playlist/playlist.h"
 #include "platform/speech_queue.h"
+#include "platform/ui_bridge.h"
+#include "playlist/playlist.h"
 #include "storage/settings.h"
 #include "youtube/addresses.h"
 #include "youtube/cache.h"
@@ -29,12 +30,12 @@ void enterQueue(const SearchResult& video, const std::string& location) {
     playlist::Playlist& q = playlist::queue();
     q.replaceItems({queueEntry(video, location)});
     q.currentIndex = 0;
-    engine::callHook(engine::hooks().currentItemChanged);
-    engine::callHook(engine::hooks().refreshWindowTitle);
+    ui::postToMainWindow(ui::kMsgCurrentItemChanged, 0, 0);
+    engine::hooks().refreshWindowTitle();
 }
 
 engine::OpenResult openCached(const std::string& file, const SearchResult& video) {
-    const engine::OpenResult result = engine::openMedia(file);
+    const engine::OpenResult result = engine::openMedia(file, playlist::queue().count() >= 2);
     if (result == engine::OpenResult::kOpened) {
         lastCacheFile = file;
         enterQueue(video, file);

@@ -4,6 +4,7 @@
 #include "engine/media_open.h"
 #include "engine/playback_engine.h"
 #include "engine/transport.h"
+#include "player/queue_player.h"
 #include "playlist/playlist.h"
 #include "shell/lifecycle.h"
 #include "shell/single_instance.h"
@@ -41,7 +42,7 @@ TEST_F(AppFixture, FileHandedOverWhileAStreamConnectsPlaysAfterIt) {
         shell::onHandoff(shell::kOpenFirst, handed);
         QTimer::singleShot(300, [&] { answer = true; });
     });
-    engine::playItem(2, true);
+    player::playItem(2, true);
 
     ASSERT_TRUE(waitUntil([&] {
         const playlist::Playlist& q = playlist::queue();

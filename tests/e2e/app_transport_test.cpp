@@ -8,6 +8,7 @@
 #include "engine/media_open.h"
 #include "engine/playback_engine.h"
 #include "engine/transport.h"
+#include "player/queue_player.h"
 #include "playlist/playlist.h"
 #include "support/http_test_server.h"
 #include "support/media.h"
@@ -76,7 +77,7 @@ TEST_F(AppTransport, OneEscapeCancelsAQueueOfServersThatNeverAnswer) {
     });
     poll.start(20);
     const std::size_t mark = speechMark();
-    engine::playItem(0, true);
+    player::playItem(0, true);
     poll.stop();
 
     EXPECT_EQ(escapes, 1);
@@ -94,7 +95,7 @@ TEST_F(AppTransport, OneEscapeCancelsAQueueOfServersThatNeverAnswer) {
 
     // The keyboard works again at once: the local file plays on request.
     playlist::queue().replaceItems({local});
-    engine::playItem(0, true);
+    player::playItem(0, true);
     EXPECT_TRUE(engine::isPlaying());
 }
 
@@ -130,14 +131,14 @@ TEST_F(AppTransport, FileFromAServerWithoutRangesCanBeSought) {
     ASSERT_TRUE(start({}));
 
     playlist::queue().replaceItems({server.url("/whole.mp3")});
-    engine::playItem(0, true);
+    player::playItem(0, true);
     ASSERT_TRUE(waitUntil([] { return engine::isPlaying() && engine::currentPosition() > 0.3; }));
     const double from = engine::currentPosition();
     press(Qt::Key_Right);
     EXPECT_GE(engine::currentPosition(), from + 9.0);
 
     playlist::queue().replaceItems({server.url("/stalled.mp3")});
-    engine::playItem(0, true);
+    player::playItem(0, true);
     ASSERT_TRUE(waitUntil([] { return engine::isPlaying() && engine::currentPosition() > 0.3; }));
     const double stalledAt = engine::currentPosition();
     EXPECT_EQ(said(Qt::Key_Right), "Not downloaded that far yet");
@@ -159,7 +160,7 @@ TEST_F(AppTransport, Id3v2TagOfAnMp3OverHttpIsRead) {
     });
     ASSERT_TRUE(start({}));
     playlist::queue().replaceItems({server.url("/tagged.mp3")});
-    engine::playItem(0, true);
+    player::playItem(0, true);
     EXPECT_TRUE(waitForSpeech("The Band - Song Title"));
     EXPECT_EQ(said(Qt::Key_1), "The Band - Song Title");
     EXPECT_EQ(window->windowTitle().toStdString(), "Vireon - The Band - Song Title");

@@ -5,6 +5,7 @@
 #include "engine/playback_engine.h"
 #include "platform/localization.h"
 #include "platform/ui_bridge.h"
+#include "player/queue_player.h"
 #include "playlist/playlist.h"
 #include "storage/settings.h"
 #include "support/http_test_server.h"
@@ -27,6 +28,13 @@ protected:
         ui::installHooks({nullptr, [this](const std::string& text, ui::Icon, const std::string& caption) {
                               boxes.push_back(caption + "|" + text);
                           }});
+        // What the window would do around an open; nothing of it is checked here.
+        engine::EngineHooks& h = engine::hooks();
+        h.refreshStatusBar = [] {};
+        h.refreshWindowTitle = [] {};
+        h.getResumePosition = [](const std::string&) { return 0.0; };
+        player::hooks().saveResumePosition = [] {};
+        player::hooks().announceTrack = [] {};
     }
     void TearDown() override {
         engine::releaseCurrentStream();
@@ -34,13 +42,15 @@ protected:
         ui::installHooks({});
         playlist::queue().clear();
         engine::engine() = engine::PlaybackEngine {};
+        engine::hooks() = engine::EngineHooks {};
+        player::hooks() = player::PlayerHooks {};
     }
 
     // Plays `entry` as a one-item queue and returns the boxes shown ("caption|text").
     std::vector<std::string> play(const std::string& entry) {
         boxes.clear();
         playlist::queue().replaceItems({entry});
-        engine::playItem(0, true);
+        player::playItem(0, true);
         return boxes;
     }
 
@@ -104,7 +114,7 @@ TEST_F(OpenFailures, TwelveUnplayableItemsAreTriedTenTimesSilently) {
     playlist::Items items;
     for (int i = 0; i < 12; ++i) items.push_back(dir.write("bad" + std::to_string(i) + ".mp3", "not audio"));
     playlist::queue().replaceItems(items);
-    engine::playItem(0, true);
+    player::playItem(0, true);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(playlist::queue().currentIndex, 9);
     EXPECT_EQ(engine::engine().outputStream, 0u);

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -75,13 +76,17 @@ protected:
         storage::resetSettingsForTests();
         ui::installHooks({[this](ui::WindowMessage m) { posted.emplace_back(m.id, m.wParam, m.lParam); }, {}});
         engine::attachBackend(fake);
+        engine::hooks().refreshStatusBar = [this] { ++refreshes; };
+        engine::hooks().refreshWindowTitle = [] {};
     }
     void TearDown() override {
         engine::attachBackend(engine::audioBackend());
         ui::installHooks({});
+        engine::hooks() = engine::EngineHooks {};
     }
 
     FakeBackend fake;
+    int refreshes = 0;
     std::vector<std::tuple<int, std::intptr_t, std::intptr_t>> posted;
 };
 
@@ -101,6 +106,19 @@ TEST_F(TransportOverBackend, PlayPauseAndStopAskTheBackend) {
     EXPECT_EQ(fake.calls, (std::vector<std::string>{"play", "pause", "seek 8.0", "play", "seek 0.0", "play", "stop", "seek 0.0"}));
     EXPECT_DOUBLE_EQ(engine::currentPosition(), 0.0);
     EXPECT_DOUBLE_EQ(engine::currentLength(), 60.0);
+    EXPECT_EQ(refreshes, 5) << "the status bar follows every command";
+}
+
+TEST_F(TransportOverBackend, AHookLeftUnsetFailsInsteadOfDoingNothing) {
+    engine::hooks().refreshStatusBar = engine::EngineHooks {}.refreshStatusBar;
+    fake.at = 10.0;
+    try {
+        engine::seekBy(5.0);
+        ADD_FAILURE() << "no complaint about the missing status-bar hook";
+    } catch (const std::logic_error& e) {
+        EXPECT_NE(std::string(e.what()).find("refreshStatusBar"), std::string::npos) << e.what();
+    }
+    EXPECT_DOUBLE_EQ(fake.at, 15.0) << "the seek itself ran";
 }
 
 TEST_F(TransportOverBackend, SeeksStayInsideTheItem) {
