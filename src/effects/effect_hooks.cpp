@@ -24,8 +24,8 @@ void speakEffectText(std::string_view text, bool interrupt) {
     else speech::speak(text, interrupt);
 }
 
-audio::Handle currentOutput() { return hookStore().outputHandle ? hookStore().outputHandle() : 0; }
+audio::Handle currentOutput() { return hookStore().outputHandle(); }
 
-bool outputIsLive() { return currentOutput() != 0 && hookStore().isLive && hookStore().isLive(); }
+bool outputIsLive() { return currentOutput() != 0 && hookStore().isLive(); }
 
 }  // namespace effects

@@ -182,24 +182,24 @@ void setEffectValue(int id, float value) {
     effectValues().set(id, value);
     auto& s = storage::settings();
     const EffectHooks& hooks = effectHooks();
-    const audio::Handle output = currentOutput();
+    // The player is asked about what plays only for the values it applies itself.
     switch (id) {
         case kIdVolume:
-            if (hooks.setVolume) hooks.setVolume(value);
-            if (effectValues().legacyVolume() && output != 0)
+            hooks.setVolume(value);
+            if (const audio::Handle output = currentOutput(); effectValues().legacyVolume() && output != 0)
                 audio::channelSetAttribute(output, audio::Attrib::kVol, effectValues().muted() ? 0.0f : value * value);
             break;
         case kIdPitch:
             s.playback.pitch = value;
-            if (output != 0 && hooks.setPitch) hooks.setPitch(value);
+            if (currentOutput() != 0) hooks.setPitch(value);
             break;
         case kIdTempo:
             s.playback.tempo = value;
-            if (output != 0 && !outputIsLive() && hooks.setTempo) hooks.setTempo(value);
+            if (currentOutput() != 0 && !outputIsLive()) hooks.setTempo(value);
             break;
         case kIdRate:
             s.playback.rate = value;
-            if (output != 0 && !outputIsLive() && hooks.applyRate) hooks.applyRate(value);
+            if (currentOutput() != 0 && !outputIsLive()) hooks.applyRate(value);
             break;
         default:
             // The running effects read the store at their next buffer (3D Mode and 3D Rear

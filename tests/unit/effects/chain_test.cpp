@@ -7,6 +7,7 @@
 #include "effects/effect_hooks.h"
 #include "effects/effect_values.h"
 #include "effects/effect_walk.h"
+#include "player_hooks.h"
 #include "signals.h"
 #include "storage/settings.h"
 
@@ -28,7 +29,7 @@ protected:
         effects::effectValues().resetToDefaults();
         effects::volumeStateChanged(1.0f, false);
         effects::effectValues().setLegacyVolume(false);
-        effects::installEffectHooks({});
+        effects::installEffectHooks(playerHooks());
     }
 };
 
@@ -166,9 +167,7 @@ protected:
             return frames;
         });
         ASSERT_NE(stream, 0u);
-        effects::EffectHooks hooks;
-        hooks.outputHandle = [this] { return stream; };
-        effects::installEffectHooks(std::move(hooks));
+        effects::installEffectHooks(playerHooks(stream));
     }
     void TearDown() override {
         effects::removeEffectChain();

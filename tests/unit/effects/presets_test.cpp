@@ -5,6 +5,7 @@
 #include "effects/effect_presets.h"
 #include "effects/effect_values.h"
 #include "effects/effect_walk.h"
+#include "player_hooks.h"
 #include "storage/ini_file.h"
 #include "storage/settings.h"
 #include "support/temp_dir.h"
@@ -20,7 +21,7 @@ protected:
     void SetUp() override {
         storage::resetSettingsForTests();
         effectValues().resetToDefaults();
-        effects::installEffectHooks({});
+        effects::installEffectHooks(effects_test::playerHooks());
         storage::settings().filePath = dir.file("Vireon.ini");
     }
     storage::IniFile file() const { return storage::IniFile::load(dir.file("Vireon.ini")); }

@@ -8,6 +8,7 @@
 #include "effects/spatial_audio.h"
 #include "effects/spatial_renderer.h"
 #include "platform/ui_bridge.h"
+#include "player_hooks.h"
 #include "signals.h"
 #include "storage/settings.h"
 #include "support/allocation_counter.h"
@@ -211,8 +212,7 @@ TEST(SpatialAudio, WithoutTheDataSetEnablingSaysWhatIsMissingAndSwitchesOff) {
         std::fill(out, out + 2 * frames, 0.1f);
         return frames;
     });
-    effects::EffectHooks hooks;
-    hooks.outputHandle = [stream] { return stream; };
+    effects::EffectHooks hooks = effects_test::playerHooks(stream);
     std::vector<std::string> spoken;
     hooks.speak = [&](std::string_view text, bool) { spoken.emplace_back(text); };
     effects::installEffectHooks(std::move(hooks));
