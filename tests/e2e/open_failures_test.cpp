@@ -33,6 +33,11 @@ protected:
         h.refreshStatusBar = [] {};
         h.refreshWindowTitle = [] {};
         h.getResumePosition = [](const std::string&) { return 0.0; };
+        // No video player can be loaded here: a video file gets the warning with the reason.
+        h.playsVideo = [](const std::string&) { return false; };
+        h.openVideo = [](const std::string&) { return false; };
+        h.closeVideo = [] {};
+        h.videoLoadError = [] { return std::string("libmpv.so.2: cannot open shared object file"); };
         player::hooks().saveResumePosition = [] {};
         player::hooks().announceTrack = [] {};
     }
@@ -73,6 +78,9 @@ TEST_F(OpenFailures, BadFilesShowTheirReason) {
         {dir.write("notes.mp3", "These are my shopping notes.\n"), "Cannot play file:\nnotes.mp3\n\nUnsupported file format."},
         {dir.write("odd.wav", oddWav), "Cannot play file:\nodd.wav\n\nRequired codec is not available."},
         {"ftp://127.0.0.1/song.mp3", "Only http:// and https:// URLs are supported."},
+        {dir.write("clip.mkv", "not a video"),
+         "Cannot play video file:\nclip.mkv\n\nThe video playback engine could not be loaded. Please reinstall "
+         "Vireon.\n\n(Technical detail: libmpv.so.2: cannot open shared object file)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

@@ -32,6 +32,9 @@ protected:
         paths::resetForTests();
         storage::settings().video.videoOutput = "null";
         speech::startSpeech();
+        // What the window does around a video opening; nothing of it is checked here.
+        engine::hooks().refreshWindowTitle = [] {};
+        engine::hooks().refreshStatusBar = [] {};
         srt = dir.write("clip.srt", videotest::kSubtitleText);
         ASSERT_TRUE(videotest::makeTracksVideo(dir.file("tracks.mkv"), srt));
     }
@@ -39,6 +42,7 @@ protected:
         video::videoStop();
         video::shutdownVideo();
         speech::shutdownSpeech();
+        engine::hooks() = engine::EngineHooks {};
     }
 
     // What one command says ("" for nothing).
