@@ -18,6 +18,7 @@
 #include "platform/owned_threads.h"
 #include "platform/paths.h"
 #include "platform/speech_queue.h"
+#include "platform/startup_pages.h"
 #include "platform/ui_bridge.h"
 #include "player/queue_player.h"
 #include "playlist/folder_scan.h"
@@ -402,6 +403,9 @@ int runApplication(int argc, char** argv) {
         window->close();
         return 0;
     }
+    // What only starting needed (the loader's tables, start-up code) leaves the resident set,
+    // off the UI thread: the window answers meanwhile.
+    threads::start(threads::Kind::kWorker, [] { memory::releaseStartupPages(); });
     state.mainLoopRunning = true;
     const int code = app.exec();
     state.mainLoopRunning = false;
