@@ -74,33 +74,21 @@ def rss_mb(pid):
 
 def measure(cmd, env, raw_path, seconds=10.0):
     """First sound (ms), CPU % of a core and RSS (MB) while playing, CPU ms spent up to the first
-    sound (steadier than the wall time on a loaded machine)."""
+    sound (steadier than the wall time on a loaded machine). With seconds=0, only the first
+    sound and the CPU ms to it."""
     started = time.monotonic()
     proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         latency = first_sound_ms(raw_path, started)
         start_cpu = cpu_seconds(proc.pid) * 1000.0
+        if seconds <= 0:
+            return latency, start_cpu
         time.sleep(1.0)  # past start-up work
         cpu0, t0 = cpu_seconds(proc.pid), time.monotonic()
         time.sleep(seconds)
         cpu1, t1 = cpu_seconds(proc.pid), time.monotonic()
         rss = rss_mb(proc.pid)
         return latency, 100.0 * (cpu1 - cpu0) / (t1 - t0), rss, start_cpu
-    finally:
-        proc.send_signal(signal.SIGTERM)
-        try:
-            proc.wait(10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-
-
-def first_sound_only(cmd, env, raw_path):
-    """First sound (ms) and the CPU ms spent up to it."""
-    started = time.monotonic()
-    proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        latency = first_sound_ms(raw_path, started)
-        return latency, cpu_seconds(proc.pid) * 1000.0
     finally:
         proc.send_signal(signal.SIGTERM)
         try:
@@ -148,10 +136,7 @@ def main():
                 env = dict(base, SDL_DISKAUDIOFILE=raw, VIREON_PORTABLE_DIR=folder)
                 if name == "30 000 queue":
                     write_saved_queue(os.path.join(folder, "Vireon.ini"), flac, many, 30000)
-                if name in full:
-                    results[name].append(measure(cmd, env, raw))
-                else:
-                    results[name].append(first_sound_only(cmd, env, raw))
+                results[name].append(measure(cmd, env, raw, 10.0 if name in full else 0))
         rows = {}
         for name, runs in results.items():
             runs.sort()
