@@ -1,6 +1,7 @@
 #include "shell/options/options_apply.h"
 
 #include "shell/options/number_text.h"
+#include "shell/options/options_fields.h"
 #include "shell/options/options_ports.h"
 #include "storage/settings.h"
 
@@ -24,15 +25,27 @@ std::string capped(const std::string& text, const keys::Text& key) {
     return text;
 }
 
-// `target` takes the field's integer when it lies in lo .. hi.
-void takeInteger(const std::string& field, int lo, int hi, int& target) {
+// A row's form value into the record, when it passes the row's check.
+void take(const Flag&, bool v, bool& target) { target = v; }
+void take(const Choice& c, int v, int& target) {
+    if (v >= c.lo && v <= c.hi) target = v;
+}
+void take(const Text& t, const std::string& v, std::string& target) { target = capped(v, *t.key); }
+void take(const Integer& n, const std::string& field, int& target) {
     const auto v = readInteger(field);
-    if (v && *v >= lo && *v <= hi) target = *v;
+    if (v && *v >= n.lo && *v <= n.hi) target = *v;
+}
+void take(const Decimal& d, const std::string& field, float& target) {
+    const auto v = readDecimal(field);
+    if (v && *v >= d.lo && *v <= d.hi) target = static_cast<float>(*v);
 }
 
-void takeDecimal(const std::string& field, double lo, double hi, float& target) {
-    const auto v = readDecimal(field);
-    if (v && *v >= lo && *v <= hi) target = static_cast<float>(*v);
+// The rows that OK writes at `step`.
+void takeRows(Step step, const OptionsForm& f, storage::Settings& s) {
+    forEachControl([&](const Control& c) {
+        if (c.step != step) return;
+        visitValue(c, [&](const auto& value) { take(value, value.form.in(f), value.setting.at(s)); });
+    });
 }
 
 bool seekUnitEnabled(const storage::Settings::Movement& m, int row) {
@@ -51,24 +64,13 @@ void applyOptions(const OptionsForm& f, storage::Settings& s, OptionsPorts& port
     // 1-2. The device choice, the Playback boxes and the caption.
     const int device = f.device;
     auto& p = s.playback;
-    p.rememberState = f.rememberState;
-    p.bringToFront = f.bringToFront;
-    p.loadFolder = f.loadFolder;
-    p.minimizeToTray = f.minimizeToTray;
-    p.showTitleInWindow = f.showTitleInWindow;
-    p.autoAdvance = f.autoAdvance;
-    p.playlistFollow = f.playlistFollow;
-    p.checkForUpdates = f.checkForUpdates;
-    p.allowMultipleInstances = f.allowMultipleInstances;
+    takeRows(Step::kPlayback, f, s);
     ports.refreshWindowTitle();
     // 3. Rewind on pause: a negative number becomes 0.
     if (const auto rewind = readInteger(f.rewindOnPauseMs)) p.rewindOnPauseMs = *rewind < 0 ? 0 : *rewind;
-    // 4. Downloads.
-    s.downloads.path = capped(f.downloadsPath, keys::downloads::kPath);
-    s.downloads.organizeByFeed = f.organizeByFeed;
-    // 5-6.
+    // 4-6. Downloads, volume step, remember position.
+    takeRows(Step::kBeforeDevice, f, s);
     p.volumeStep = static_cast<float>(f.volumeStepPercent) / 100.0f;
-    p.rememberPosMinutes = f.rememberPosMinutes;
     // 7. The device, only when another one was chosen.
     if (device != f.deviceAtOpening && device > 0) {
         std::string name;
@@ -77,12 +79,11 @@ void applyOptions(const OptionsForm& f, storage::Settings& s, OptionsPorts& port
         ports.switchOutputDevice(device, name);
     }
     // 8. Amplification.
-    p.allowAmplify = f.allowAmplify;
+    takeRows(Step::kAmplify, f, s);
     if (!p.allowAmplify && ports.volume() > 1.0f) ports.setVolume(1.0f);
     // 9. Seek units.
     auto& m = s.movement;
-    for (int row = 0; row < 12; ++row) m.seekUnit(row) = f.seekUnits[row];
-    m.chapterSeek = f.chapterSeek;
+    takeRows(Step::kSeekUnits, f, s);
     if (!seekUnitEnabled(m, m.currentSeek)) {
         const int first = firstEnabledSeekUnit(f.seekUnits);
         if (first >= 0) m.currentSeek = first;
@@ -91,10 +92,9 @@ void applyOptions(const OptionsForm& f, storage::Settings& s, OptionsPorts& port
     if (f.registerFileTypes && !p.registerFileTypes) ports.registerFileTypes();
     if (!f.registerFileTypes && p.registerFileTypes) ports.unregisterFileTypes();
     p.registerFileTypes = f.registerFileTypes;
-    // 11. Stream effects.
+    // 11. Stream effects and the rate step.
     auto& e = s.effects;
-    for (int n = 0; n < 4; ++n) e.streamEnabled(n) = f.streamEffects[n];
-    e.rateStepMode = f.rateStepMode;
+    takeRows(Step::kStreamEffects, f, s);
     if (e.currentEffect < 0 || e.currentEffect > 3 || !e.streamEnabled(e.currentEffect)) {
         for (int n = 0; n < 4; ++n) {
             if (f.streamEffects[n]) {
@@ -114,50 +114,19 @@ void applyOptions(const OptionsForm& f, storage::Settings& s, OptionsPorts& port
         s.dspEffects.byGroup(g) = f.dspEffects[g];
         ports.setDspEffectEnabled(g, f.dspEffects[g]);
     }
-    // 13-14. The audio layer's buffer, the tempo algorithm.
+    // 13-15. The audio layer's buffer; the tempo algorithm and the EQ frequencies.
     auto& a = s.advanced;
-    a.bufferSize = f.bufferSize;
-    a.updatePeriod = f.updatePeriod;
+    takeRows(Step::kAudioBuffer, f, s);
     ports.setAudioBuffer(a.bufferSize, a.updatePeriod);
-    a.tempoAlgorithm = f.tempoAlgorithm;
-    // 15. EQ frequencies, limits included.
-    takeDecimal(f.eqBassFreq, 20, 500, a.eqBassFreq);
-    takeDecimal(f.eqMidFreq, 200, 5000, a.eqMidFreq);
-    takeDecimal(f.eqTrebleFreq, 2000, 20000, a.eqTrebleFreq);
-    // 16. Legacy volume and batch delay.
+    takeRows(Step::kBeforeLegacy, f, s);
+    // 16. Legacy volume.
     if (f.legacyVolume != a.legacyVolume) {
         a.legacyVolume = f.legacyVolume;
         ports.setLegacyVolume(f.legacyVolume);
     }
-    a.disableBatchDelay = f.disableBatchDelay;
-    // 17. YouTube and recording.
-    s.youTube.apiKey = capped(f.apiKey, keys::youTube::kApiKey);
-    s.recording.path = capped(f.recordingPath, keys::recording::kPath);
-    s.recording.templateText = capped(f.recordingTemplate, keys::recording::kTemplate);
-    s.recording.format = f.recordingFormat;
-    s.recording.bitrate = f.recordingBitrate;
-    // 18. Speech.
-    s.speech.trackChange = f.speakTrackChange;
-    s.speech.volume = f.speakVolume;
-    s.speech.effect = f.speakEffect;
-    // 19. SoundTouch.
-    auto& st = s.soundTouch;
-    st.antiAliasFilter = f.antiAliasFilter;
-    st.quickAlgorithm = f.quickAlgorithm;
-    st.preventClick = f.preventClick;
-    if (f.aaFilterLength >= 8 && f.aaFilterLength <= 128) st.aaFilterLength = f.aaFilterLength;
-    takeInteger(f.sequenceMs, 0, 200, st.sequenceMs);
-    takeInteger(f.seekWindowMs, 0, 100, st.seekWindowMs);
-    takeInteger(f.overlapMs, 0, 50, st.overlapMs);
-    if (f.interpolation >= 0 && f.interpolation <= 2) st.algorithm = f.interpolation;
-    // 20. Speedy and Signalsmith.
-    s.speedy.nonlinearSpeedup = f.nonlinearSpeedup;
-    s.signalsmith.preset = f.signalsmithPreset;
-    takeInteger(f.tonalityLimit, 0, 20000, s.signalsmith.tonalityLimit);
-    // 21. MIDI (the sound font is loaded at the next start).
-    s.midi.soundFont = capped(f.soundFont, keys::midi::kSoundFont);
-    takeInteger(f.maxVoices, 1, 1000, s.midi.maxVoices);
-    s.midi.sincInterp = f.sincInterp;
+    // 16-21. Batch delay, YouTube, recording, speech, SoundTouch, Speedy, Signalsmith and MIDI
+    // (the sound font is loaded at the next start).
+    takeRows(Step::kLast, f, s);
     // 22. Language.
     const std::string language = f.language == 1 ? "fr" : "en";
     if (language != s.general.language) {

@@ -10,7 +10,7 @@
 // dialog without showing it, for code that measures it (the layout audit).
 #pragma once
 
-#include "shell/options/options_form.h"
+#include "shell/options/options_fields.h"
 
 #include <QDialog>
 
@@ -23,16 +23,11 @@ class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QTabWidget;
+class QVBoxLayout;
 
 namespace options {
 
 class OptionsPorts;
-
-// The tab names (translation keys), in tab order.
-inline constexpr const char* kTabNames[] = {
-    "Playback", "Recording", "Downloads", "Speech", "Movement", "Global Hotkeys", "Effects",
-    "Advanced", "YouTube", "SoundTouch", "Speedy", "Signalsmith", "MIDI"};
-inline constexpr int kTabCount = 13;
 
 // The dialog's size in dialog units.
 inline constexpr int kDialogWidthUnits = 340;
@@ -69,20 +64,10 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    class Page;
-    void buildPlayback(Page& page);
-    void buildRecording(Page& page);
-    void buildDownloads(Page& page);
-    void buildSpeech(Page& page);
-    void buildMovement(Page& page);
-    void buildHotkeys(Page& page);
-    void buildEffects(Page& page);
-    void buildAdvanced(Page& page);
-    void buildYouTube(Page& page);
-    void buildSoundTouch(Page& page);
-    void buildSpeedy(Page& page);
-    void buildSignalsmith(Page& page);
-    void buildMidi(Page& page);
+    // The controls of tab `tab`, from its rows (options_fields.h).
+    void buildPage(int tab);
+    void buildHotkeyList(const Control& row, int tab, QVBoxLayout* layout);
+    void connectButtons();
     void add(int id, int tab, QWidget* widget);
 
     // Buttons that act at once.

@@ -1,5 +1,6 @@
 #include "shell/options/options_form.h"
 
+#include "shell/options/options_fields.h"
 #include "storage/settings.h"
 
 #include <cmath>
@@ -28,9 +29,12 @@ std::vector<ComboItem> counted(std::initializer_list<const char*> texts) {
 // The value of `combo` for `value`, or `fallback` when no item has it.
 int itemOr(Combo combo, int value, int fallback) { return comboIndex(combo, value) >= 0 ? value : fallback; }
 
-std::string wholeNumber(int v) { return std::to_string(v); }
-
-std::string decimalAsShown(float v) {
+// What a row's control shows of the record's value.
+bool shown(const Flag&, bool v) { return v; }
+int shown(const Choice& c, int v) { return itemOr(c.items, v, c.fallback); }
+std::string shown(const Text&, const std::string& v) { return v; }
+std::string shown(const Integer&, int v) { return std::to_string(v); }
+std::string shown(const Decimal&, float v) {
     char text[64];
     std::snprintf(text, sizeof text, "%.0f", static_cast<double>(v));
     return text;
@@ -90,7 +94,6 @@ std::string fileNameOf(const std::string& path) {
 OptionsForm formFromSettings(const storage::Settings& s, std::vector<DeviceChoice> devices, int currentDevice,
                              const std::string& apiKey) {
     OptionsForm f;
-    // Playback
     f.devices = std::move(devices);
     for (const DeviceChoice& d : f.devices)
         if (d.number == currentDevice) f.device = d.number;
@@ -99,71 +102,15 @@ OptionsForm formFromSettings(const storage::Settings& s, std::vector<DeviceChoic
             if (d.isDefault && f.device < 0) f.device = d.number;
     if (f.device < 0 && !f.devices.empty()) f.device = f.devices.front().number;
     f.deviceAtOpening = f.device;
-    const auto& p = s.playback;
-    f.allowAmplify = p.allowAmplify;
-    f.rememberState = p.rememberState;
-    f.rememberPosMinutes = itemOr(Combo::kRememberPosition, p.rememberPosMinutes, 0);
-    f.bringToFront = p.bringToFront;
-    f.loadFolder = p.loadFolder;
-    f.minimizeToTray = p.minimizeToTray;
-    f.showTitleInWindow = p.showTitleInWindow;
-    f.autoAdvance = p.autoAdvance;
-    f.playlistFollow = p.playlistFollow;
-    f.checkForUpdates = p.checkForUpdates;
-    f.allowMultipleInstances = p.allowMultipleInstances;
-    f.registerFileTypes = p.registerFileTypes;
-    f.rewindOnPauseMs = wholeNumber(p.rewindOnPauseMs);
-    f.volumeStepPercent = itemOr(Combo::kVolumeStep, static_cast<int>(std::lround(p.volumeStep * 100.0f)), 2);
+    forEachControl([&](const Control& c) {
+        visitValue(c, [&](const auto& value) {
+            if (value.setting) value.form.at(f) = shown(value, value.setting.in(s));
+        });
+    });
+    f.volumeStepPercent = itemOr(Combo::kVolumeStep, static_cast<int>(std::lround(s.playback.volumeStep * 100.0f)), 2);
     f.language = s.general.language == "fr" ? 1 : 0;
-    // Recording
-    f.recordingPath = s.recording.path;
-    f.recordingTemplate = s.recording.templateText;
-    f.recordingFormat = itemOr(Combo::kRecordingFormat, s.recording.format, 0);
-    f.recordingBitrate = itemOr(Combo::kRecordingBitrate, s.recording.bitrate, 192);
-    // Downloads
-    f.downloadsPath = s.downloads.path;
-    f.organizeByFeed = s.downloads.organizeByFeed;
-    // Speech
-    f.speakTrackChange = s.speech.trackChange;
-    f.speakVolume = s.speech.volume;
-    f.speakEffect = s.speech.effect;
-    // Movement
-    for (int row = 0; row < 12; ++row) f.seekUnits[row] = s.movement.seekUnit(row);
-    f.chapterSeek = s.movement.chapterSeek;
-    // Effects
-    for (int n = 0; n < 4; ++n) f.streamEffects[n] = s.effects.streamEnabled(n);
-    f.rateStepMode = itemOr(Combo::kRateStepMode, s.effects.rateStepMode, 0);
-    f.reverbAlgorithm = itemOr(Combo::kReverb, s.effects.reverbAlgorithm, 0);
-    for (int g = 1; g < 8; ++g) f.dspEffects[g] = s.dspEffects.byGroup(g);
     f.convolutionIR = s.dspEffects.convolutionIR;
-    // Advanced
-    f.bufferSize = itemOr(Combo::kBufferSize, s.advanced.bufferSize, 500);
-    f.updatePeriod = itemOr(Combo::kUpdatePeriod, s.advanced.updatePeriod, 100);
-    f.tempoAlgorithm = itemOr(Combo::kTempoAlgorithm, s.advanced.tempoAlgorithm, 0);
-    f.eqBassFreq = decimalAsShown(s.advanced.eqBassFreq);
-    f.eqMidFreq = decimalAsShown(s.advanced.eqMidFreq);
-    f.eqTrebleFreq = decimalAsShown(s.advanced.eqTrebleFreq);
-    f.legacyVolume = s.advanced.legacyVolume;
-    f.disableBatchDelay = s.advanced.disableBatchDelay;
-    // YouTube
-    f.apiKey = apiKey;
-    // SoundTouch
-    const auto& st = s.soundTouch;
-    f.antiAliasFilter = st.antiAliasFilter;
-    f.aaFilterLength = itemOr(Combo::kAAFilterLength, st.aaFilterLength, 32);
-    f.quickAlgorithm = st.quickAlgorithm;
-    f.preventClick = st.preventClick;
-    f.interpolation = itemOr(Combo::kInterpolation, st.algorithm, 1);
-    f.sequenceMs = wholeNumber(st.sequenceMs);
-    f.seekWindowMs = wholeNumber(st.seekWindowMs);
-    f.overlapMs = wholeNumber(st.overlapMs);
-    // Speedy, Signalsmith, MIDI
-    f.nonlinearSpeedup = s.speedy.nonlinearSpeedup;
-    f.signalsmithPreset = itemOr(Combo::kSignalsmithPreset, s.signalsmith.preset, 0);
-    f.tonalityLimit = wholeNumber(s.signalsmith.tonalityLimit);
-    f.soundFont = s.midi.soundFont;
-    f.maxVoices = wholeNumber(s.midi.maxVoices);
-    f.sincInterp = s.midi.sincInterp;
+    f.apiKey = apiKey;  // the key in use, which the record's file does not hold
     return f;
 }
 
