@@ -1,6 +1,7 @@
 #include "podcasts/xml_reader.h"
 
 #include "platform/text_encoding.h"
+#include "platform/xml/outside_xml.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -8,20 +9,9 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <mutex>
 
 namespace podcasts {
 namespace {
-
-xmlParserInputPtr refuseEveryEntity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
-
-void initOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        xmlInitParser();
-        xmlSetExternalEntityLoader(refuseEveryEntity);
-    });
-}
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -147,7 +137,7 @@ void cdataBlock(void* ctx, const xmlChar* chars, int length) {
 }  // namespace
 
 void readXml(std::string_view bytes, XmlHandler& handler) {
-    initOnce();
+    xmlinput::prepareXmlParser();
     std::string converted;
     if (!encodingIsMarked(bytes) && !textenc::isValidUtf8(bytes)) {
         converted = textenc::cp1252ToUtf8(bytes);
@@ -170,8 +160,7 @@ void readXml(std::string_view bytes, XmlHandler& handler) {
     xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&sax, &state, bytes.data(), head, nullptr);
     if (!ctxt) return;
     state.ctxt = ctxt;
-    xmlCtxtUseOptions(ctxt, XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                                XML_PARSE_OLDSAX);
+    xmlCtxtUseOptions(ctxt, xmlinput::kOutsideXmlOptions | XML_PARSE_OLDSAX);
     constexpr std::size_t kChunk = 1 << 20;
     std::size_t at = std::size_t(head);
     do {

@@ -1,6 +1,7 @@
 #include "radio/directory_answers.h"
 
 #include "platform/text_encoding.h"
+#include "platform/xml/outside_xml.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-#include <mutex>
 
 namespace radio {
 namespace {
@@ -102,17 +102,6 @@ std::string replaceAll(const std::string& text, std::string_view from, std::stri
     return out;
 }
 
-// libxml2 set up once: no network, no file, no external entity of any kind.
-xmlParserInputPtr refuseEntity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
-
-void initXml() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        xmlInitParser();
-        xmlSetExternalEntityLoader(refuseEntity);
-    });
-}
-
 std::string attribute(xmlNode* node, const char* name) {
     xmlChar* value = xmlGetNoNsProp(node, reinterpret_cast<const xmlChar*>(name));
     if (!value) return {};
@@ -184,11 +173,10 @@ std::vector<std::string> parseCountryNames(std::string_view body) {
 }
 
 std::vector<StationResult> parseTuneInOutlines(std::string_view body) {
-    initXml();
+    xmlinput::prepareXmlParser();
     std::string text(body);
     if (!textenc::isValidUtf8(text) && !declaresEncoding(text)) text = textenc::cp1252ToUtf8(text);
-    const int options = XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    xmlDoc* doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, options);
+    xmlDoc* doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, xmlinput::kOutsideXmlOptions);
     std::vector<StationResult> out;
     if (!doc) return out;
     collectOutlines(xmlDocGetRootElement(doc), out);
