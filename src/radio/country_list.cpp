@@ -1,9 +1,7 @@
 #include "radio/country_list.h"
 
+#include "platform/owned_threads.h"
 #include "platform/ui_bridge.h"
-
-#include <atomic>
-#include <thread>
 
 namespace radio {
 namespace {
@@ -13,18 +11,11 @@ struct Loader {
     bool loaded = false;
     bool loading = false;
     std::function<void()> listener;
-    std::thread thread;
-    std::atomic<bool> stopping{false};
-    net::CancelToken cancel;
 };
 
 Loader& loader() {
     static Loader l;
     return l;
-}
-
-void joinThread() {
-    if (loader().thread.joinable()) loader().thread.join();
 }
 
 }  // namespace
@@ -35,38 +26,28 @@ const std::vector<std::string>& countryNames() { return loader().names; }
 
 void startCountryLoader(CountryFetch fetch) {
     Loader& l = loader();
-    if (l.loaded || l.loading || l.stopping) return;
-    joinThread();
-    l.loading = true;
-    try {
-        l.thread = std::thread([fetch = std::move(fetch), cancel = l.cancel] {
-            Loader& l = loader();
+    if (l.loaded || l.loading) return;
+    // Exit cancels the download through the token, then joins the thread with the other workers;
+    // a list found after that is dropped.
+    const net::CancelToken cancel;
+    l.loading = threads::start(
+        threads::Kind::kWorker,
+        [fetch = std::move(fetch), cancel] {
             std::vector<std::string> names = fetch(cancel);
-            if (!l.stopping) ui::postPayloadToMainWindow(ui::kMsgCountryListReady, 0, std::move(names));
-        });
-    } catch (const std::system_error&) {
-        l.loading = false;
-    }
+            if (!cancel.cancelled()) ui::postPayloadToMainWindow(ui::kMsgCountryListReady, 0, std::move(names));
+        },
+        [cancel] { cancel.cancel(); });
 }
 
 void countryListArrived(std::vector<std::string> names) {
     Loader& l = loader();
-    if (l.stopping || !l.loading) return;
+    if (!l.loading) return;
     l.names = std::move(names);
-    joinThread();
     l.loaded = true;
     l.loading = false;
     if (l.listener) l.listener();
 }
 
 void setCountryListener(std::function<void()> listener) { loader().listener = std::move(listener); }
-
-void stopCountryLoader() {
-    Loader& l = loader();
-    l.stopping = true;
-    l.cancel.cancel();
-    l.listener = nullptr;
-    joinThread();
-}
 
 }  // namespace radio

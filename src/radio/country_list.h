@@ -1,5 +1,6 @@
-// RadioBrowser's country names, downloaded once per run on a thread of their own the first
-// time the Internet Radio dialog opens, and kept for the rest of the run.
+// RadioBrowser's country names, downloaded once per run on a worker thread (an owned thread:
+// exit cancels and joins it) the first time the Internet Radio dialog opens, and kept for the
+// rest of the run.
 //
 // The thread posts the list to the main window as the payload of kMsgCountryListReady; the
 // main thread hands it to countryListArrived(), which stores it, sets the flags (also when
@@ -19,15 +20,14 @@ bool countriesLoading();
 // The stored list; empty until countriesLoaded().
 const std::vector<std::string>& countryNames();
 
-// UI thread: starts the download unless the list is loaded or a download runs. `fetch` runs
-// on the new thread and returns the names; the token it is given is cancelled at exit.
+// UI thread: starts the download unless the list is loaded or a download runs (or the program
+// is closing). `fetch` runs on the new thread and returns the names; the token it is given is
+// cancelled at exit.
 using CountryFetch = std::function<std::vector<std::string>(const net::CancelToken& cancel)>;
 void startCountryLoader(CountryFetch fetch);
 // UI thread, on kMsgCountryListReady with the list it carries.
 void countryListArrived(std::vector<std::string> names);
 // The function the open dialog gives to hear of the arrival; nullptr when it closes.
 void setCountryListener(std::function<void()> listener);
-// At exit: stops the download and waits for its thread; a later arrival is dropped.
-void stopCountryLoader();
 
 }  // namespace radio

@@ -26,7 +26,6 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_file.h"
 #include "podcasts/download_manager.h"
-#include "radio/country_list.h"
 #include "recording/recorder.h"
 #include "shell/app_wiring.h"
 #include "shell/busy_wait.h"
@@ -220,7 +219,6 @@ void runExitSequence(bool withDisplay) {
     recording::stopRecording();
     storage::savePlaybackState(playlist::locations(q.items), q.currentIndex, position);
     if (!storage::saveSettings()) logger::log("APP", "The settings were not saved at exit");
-    radio::stopCountryLoader();
     closeDatabase();
     video::shutdownVideo(video::releasePicture);
     logger::stop();

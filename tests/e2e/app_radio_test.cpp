@@ -1,10 +1,13 @@
 // The Internet Radio dialog in the real program against a local directory server: a search
 // found and played, a favorite kept across a restart, a silent server that ends as "No
-// stations found" while the window keeps running, and Escape during a search.
+// stations found" while the window keeps running, Escape during a search, and closing the
+// window while the country list waits on a silent server.
 #include "app_session.h"
 
 #include "dialogkit/text.h"
+#include "platform/owned_threads.h"
 #include "playlist/playlist.h"
+#include "radio/country_list.h"
 #include "shell/busy_wait.h"
 #include "storage/database.h"
 #include "support/http_test_server.h"
@@ -16,6 +19,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <chrono>
 #include <cstdlib>
 
 namespace apptest {
@@ -172,6 +176,29 @@ TEST_F(RadioAppTest, EscapeEndsASearchAtOnce) {
     EXPECT_TRUE(waitForSpeechAfter(mark, "Cancelled"));
     EXPECT_TRUE(results.isEmpty());
     EXPECT_EQ(timesSpoken("No stations found"), 0);
+}
+
+TEST_F(RadioAppTest, ClosingTheWindowWhileTheCountryListLoadsEndsPromptly) {
+    serve(true);
+    ASSERT_TRUE(start({}));
+    const int threadsBefore = threads::running();
+    bool asked = false;
+    whenModalOpens([&](QWidget* dialog) {
+        asked = waitUntil([&] { return server->requests() > 0; });
+        pressIn(focusOf(dialog), Qt::Key_Escape);
+    });
+    press(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(asked) << "the dialog asked for the country list";
+    EXPECT_TRUE(radio::countriesLoading());
+    EXPECT_EQ(threads::running(), threadsBefore + 1) << "the download runs on an owned thread";
+    const auto begun = std::chrono::steady_clock::now();
+    quit();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begun;
+    // The request itself would wait 20 s for the silent server; exit cancels it and joins its
+    // thread instead of leaving it behind.
+    EXPECT_LT(took.count(), 10.0);
+    EXPECT_EQ(threads::running(), 0);
+    EXPECT_EQ(threads::leftBehind(), 0);
 }
 
 TEST_F(RadioAppTest, FavoritesKeysSayWhatTheyDid) {
