@@ -16,6 +16,10 @@ void showRows(QListWidget* list, const QStringList& lines, int caret, const std:
         if (list->item(i)->text() != lines[i]) list->item(i)->setText(lines[i]);
     if (list->count() < count) list->addItems(lines.mid(list->count()));
     if (caret >= 0 && caret < count) {
+        // Through the view first, which also moves the row a Shift selection extends from: left
+        // where the keyboard last was, Shift+Up after a line was moved would reach back to the
+        // line's old place. Then the caret alone selected, whatever keys are held.
+        list->setCurrentIndex(list->model()->index(caret, 0));
         list->setCurrentRow(caret, QItemSelectionModel::ClearAndSelect);
         for (int line : selected)
             if (line >= 0 && line < count) list->item(line)->setSelected(true);

@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 [[maybe_unused]] ::testing::Environment* const qtApplication =
@@ -129,6 +132,23 @@ TEST_F(DialogKit, RowsChangedInPlaceAnnounceOnlyTheNewCurrentRow) {
         EXPECT_EQ(focus, c.heard) << c.what;
     }
     EXPECT_EQ(d.list->item(0), first) << "rows are kept, not rebuilt";
+}
+
+TEST_F(DialogKit, AShiftSelectionAfterRowsChangedStartsAtTheNewCaret) {
+    // A line moved down twice (as Alt+Down moves it), then Shift+Up: the selection is the moved
+    // line and the one above it, not a range from where the line was before the moves.
+    ListDialog d;
+    d.list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    showActive(d.dialog);
+    QTest::keyClick(d.list, Qt::Key_Up);  // the user's own move to the first line
+    dialogkit::showRows(d.list, {"1. b", "2. a", "3. c", "4. d"}, 1);
+    dialogkit::showRows(d.list, {"1. b", "2. c", "3. a", "4. d"}, 2);
+    QTest::keyClick(d.list, Qt::Key_Up, Qt::ShiftModifier);
+    std::vector<int> selected;
+    for (const QModelIndex& index : d.list->selectionModel()->selectedRows()) selected.push_back(index.row());
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, (std::vector<int> {1, 2}));
+    EXPECT_EQ(d.list->currentRow(), 1);
 }
 
 TEST_F(DialogKit, EnterPressesTheFocusedButtonAndDoesTheListsActionInTheList) {
