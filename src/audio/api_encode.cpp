@@ -25,13 +25,7 @@ Handle encodeStartFd(Handle stream, int fd, const EncoderOptions& options) {
     const Handle h = l.newHandle();
     Handle tap = 0;
     if (options.tapPriority) {
-        // A weak share: the chain must not keep the encoder past its stream's end.
-        tap = channelSetDsp(
-            stream,
-            [weak = std::weak_ptr<Encoder>(encoder)](float* buffer, int frames, int) {
-                if (auto e = weak.lock()) e->feed(buffer, frames);
-            },
-            *options.tapPriority);
+        tap = channelSetDsp(stream, encoder->tapProc(), *options.tapPriority);
         if (tap == 0) return fail(kErrIllParam, Handle{0});
     }
     {

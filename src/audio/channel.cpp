@@ -95,7 +95,8 @@ bool Channel::refillChunk(int deviceRate, std::size_t targetFrames) {
     if (got == 0 || freed_) return over();
     if (!dsps_.empty()) dsps_.run(pb.work.data(), got, channels_);
     applyVolume(pb.work.data(), got);
-    {
+    // Most steps have no encoder here (none, or taps inside the DSP chain): no lock then.
+    if (encodersAfterVolume_.load(std::memory_order_acquire) > 0) {
         std::lock_guard<std::mutex> e(encoderLock_);
         for (const auto& encoder : encoders_)
             if (!encoder->fedInChain()) encoder->feed(pb.work.data(), got);
@@ -296,6 +297,7 @@ bool Channel::removeDsp(Handle handle) {
 void Channel::addEncoder(std::shared_ptr<Encoder> encoder) {
     std::lock_guard<std::mutex> g(encoderLock_);
     encoders_.push_back(std::move(encoder));
+    countEncodersAfterVolume();
 }
 
 void Channel::removeEncoder(const Encoder* encoder) {
@@ -303,6 +305,12 @@ void Channel::removeEncoder(const Encoder* encoder) {
     encoders_.erase(std::remove_if(encoders_.begin(), encoders_.end(),
                                    [&](const auto& e) { return e.get() == encoder; }),
                     encoders_.end());
+    countEncodersAfterVolume();
+}
+
+void Channel::countEncodersAfterVolume() {
+    const auto n = std::count_if(encoders_.begin(), encoders_.end(), [](const auto& e) { return !e->fedInChain(); });
+    encodersAfterVolume_.store(static_cast<int>(n), std::memory_order_release);
 }
 
 void Channel::release() {
@@ -319,6 +327,7 @@ void Channel::release() {
     {
         std::lock_guard<std::mutex> g(encoderLock_);
         encoders.swap(encoders_);
+        countEncodersAfterVolume();
     }
     for (const auto& e : encoders) e->stop();
 }

@@ -109,6 +109,7 @@ private:
     void resetPlayback(double position);
     void applyVolume(float* data, int frames);
     void toStereo(const float* in, float* out, int frames) const;
+    void countEncodersAfterVolume();  // with encoderLock_ held
 
     const Handle handle_;
     const std::uint32_t flags_;
@@ -122,6 +123,7 @@ private:
     DspChain dsps_;
     std::mutex encoderLock_;  // encoders_: short holds only, never the pipeline lock's length
     std::vector<std::shared_ptr<Encoder>> encoders_;
+    std::atomic<int> encodersAfterVolume_{0};  // of encoders_, those fed after the volume
     std::unique_ptr<Playback> playback_;
 
     std::atomic<bool> freed_{false};

@@ -13,7 +13,8 @@
 namespace audio::detail {
 namespace {
 
-// Seconds of audio the ring holds before new audio is dropped (a stalled disk).
+// Seconds of audio the ring holds at least before new audio is dropped (a stalled disk); its
+// storage is rounded up to whole pages, which at 44.1 kHz stereo makes nearly 6.
 constexpr int kRingSeconds = 6;
 // How often the writer looks into the ring when nothing woke it.
 constexpr auto kWriterPoll = std::chrono::milliseconds(20);
@@ -26,14 +27,16 @@ struct Encoder::Shared {
     Shared(std::size_t frames, int channels) : ring(frames, channels) {}
 
     void run();
+    void feed(const float* samples, int frames);
 
     SampleRing ring;
     std::unique_ptr<EncoderSink> sink;
     std::function<void()> onFailed;
-    std::atomic<bool> stopping{false};
+    // Read by every feed: a line of their own, apart from the lock the writer takes each turn.
+    alignas(64) std::atomic<bool> stopping{false};
     std::atomic<bool> failed{false};
     std::atomic<std::uint64_t> dropped{0};  // frames refused by a full ring
-    std::mutex lock;
+    alignas(64) std::mutex lock;
     std::condition_variable wake;   // stop() to the writer
     std::condition_variable ended;  // the writer to finish()
     bool done = false;
@@ -92,11 +95,16 @@ std::shared_ptr<Encoder> Encoder::start(int fd, const EncoderOptions& options, i
 
 Encoder::~Encoder() { finish(); }
 
-void Encoder::feed(const float* samples, int frames) {
-    Shared& s = *shared_;
-    if (s.stopping.load(std::memory_order_relaxed) || s.failed.load(std::memory_order_relaxed)) return;
-    if (!s.ring.write(samples, static_cast<std::size_t>(frames)))
-        s.dropped.fetch_add(static_cast<std::uint64_t>(frames), std::memory_order_relaxed);
+void Encoder::Shared::feed(const float* samples, int frames) {
+    if (stopping.load(std::memory_order_relaxed) || failed.load(std::memory_order_relaxed)) return;
+    if (!ring.write(samples, static_cast<std::size_t>(frames)))
+        dropped.fetch_add(static_cast<std::uint64_t>(frames), std::memory_order_relaxed);
+}
+
+void Encoder::feed(const float* samples, int frames) { shared_->feed(samples, frames); }
+
+DspProc Encoder::tapProc() const {
+    return [shared = shared_](float* buffer, int frames, int) { shared->feed(buffer, frames); };
 }
 
 void Encoder::stop() {

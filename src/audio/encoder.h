@@ -27,6 +27,10 @@ public:
 
     // Called on the update thread with what the channel plays.
     void feed(const float* samples, int frames);
+    // The DSP entry that feeds this encoder from inside a channel's chain. It holds the ring,
+    // not the encoder, so the chain keeps neither the encoder nor its file past a stop, and
+    // a call is the one copy into the ring.
+    DspProc tapProc() const;
     // Takes nothing more: the writer encodes what is queued, completes the file and ends,
     // without anyone waiting for it.
     void stop();

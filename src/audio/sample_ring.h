@@ -1,6 +1,11 @@
 // A single-producer single-consumer ring of interleaved float samples with a fixed capacity,
 // allocated once. The producer never blocks or allocates: what does not fit is refused and
 // counted by the caller.
+//
+// Each side's index sits on a cache line of its own, beside the last value that side saw of
+// the other's index. A side reads the other's line only when its own view says the ring is too
+// full (producer) or holds too little (consumer), so in the common case a write touches no
+// line the other thread has written since: it is the copy and one store.
 #pragma once
 
 #include <algorithm>
@@ -21,8 +26,10 @@ public:
     // Producer: copies all `frames` or, when they do not fit, nothing; false then.
     bool write(const float* samples, std::size_t frames) {
         const std::uint64_t w = write_.load(std::memory_order_relaxed);
-        const std::uint64_t r = read_.load(std::memory_order_acquire);
-        if (capacity_ - static_cast<std::size_t>(w - r) < frames) return false;
+        if (capacity_ - static_cast<std::size_t>(w - readSeen_) < frames) {
+            readSeen_ = read_.load(std::memory_order_acquire);
+            if (capacity_ - static_cast<std::size_t>(w - readSeen_) < frames) return false;
+        }
         forEachSpan(w, frames, [&](float* ring, std::size_t count) {
             std::copy(samples, samples + count, ring);
             samples += count;
@@ -34,8 +41,8 @@ public:
     // Consumer: moves up to `frames` frames into `out`; returns how many.
     std::size_t read(float* out, std::size_t frames) {
         const std::uint64_t r = read_.load(std::memory_order_relaxed);
-        const std::uint64_t w = write_.load(std::memory_order_acquire);
-        const std::size_t n = std::min<std::size_t>(frames, static_cast<std::size_t>(w - r));
+        if (static_cast<std::size_t>(writeSeen_ - r) < frames) writeSeen_ = write_.load(std::memory_order_acquire);
+        const std::size_t n = std::min<std::size_t>(frames, static_cast<std::size_t>(writeSeen_ - r));
         forEachSpan(r, n, [&](const float* ring, std::size_t samples) {
             out = std::copy(ring, ring + samples, out);
         });
@@ -58,11 +65,15 @@ private:
         }
     }
 
+    static constexpr std::size_t kCacheLine = 64;
+
     std::vector<float> data_;
     std::size_t capacity_;
     int channels_;
-    std::atomic<std::uint64_t> write_{0};
-    std::atomic<std::uint64_t> read_{0};
+    alignas(kCacheLine) std::atomic<std::uint64_t> write_{0};
+    std::uint64_t readSeen_ = 0;  // the producer's last look at read_
+    alignas(kCacheLine) std::atomic<std::uint64_t> read_{0};
+    std::uint64_t writeSeen_ = 0;  // the consumer's last look at write_
 };
 
 }  // namespace audio::detail
