@@ -152,7 +152,7 @@ void effectBlock(benchmark::State& state) {
 // playback buffer is emptied and the writer gets a few milliseconds, as between two periods.
 struct RefillCase {
     const char* name;
-    const char* file;  // made from samples() by media()
+    const char* file;  // one of kChainFiles
     float tempo;
 };
 const RefillCase kRefills[] = {
@@ -167,27 +167,25 @@ constexpr int kRefillIterations = 400;
 // Chunks the tap alone copies between two turns of the writer: 3 s, half the ring.
 constexpr int kTapBurst = 128;
 
-// The folder holding chain.flac and chain.mp3, encoded by the ffmpeg tool from samples().
-const std::string& media() {
-    static const std::string folder = [] {
+// chain.flac and chain.mp3 in the scratch place, encoded by the ffmpeg tool from samples() once.
+const char* const kChainFiles[] = {"chain.flac", "chain.mp3"};
+
+void makeChainFiles() {
+    static const bool made = [] {
         const std::string raw = scratch("chain.f32");
         if (FILE* f = std::fopen(raw.c_str(), "wb")) {
             std::fwrite(samples().data(), sizeof(float), samples().size(), f);
             std::fclose(f);
         }
-        const std::string dir = P_tmpdir;
-        for (const char* out : {"chain.flac", "chain.mp3 -b:a 192k"}) {
-            const std::string name(out);
-            const std::string file = name.substr(0, name.find(' '));
-            const std::string options = name.find(' ') == std::string::npos ? "" : name.substr(name.find(' '));
+        for (const char* file : kChainFiles) {
             const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f f32le -ar 44100 -ac 2 -i " +
-                                        raw + options + " " + scratch(file.c_str());
+                                        raw + " -b:a 192k " + scratch(file);
             if (std::system(command.c_str()) != 0) std::abort();
         }
         ::unlink(raw.c_str());
-        return dir;
+        return true;
     }();
-    return folder;
+    (void)made;
 }
 
 // The recording (16-bit stereo WAV at `path`) holds every frame fed: none was dropped by a
@@ -218,7 +216,7 @@ struct Between {
 };
 
 void refillChain(benchmark::State& state, const RefillCase& c, bool tapped) {
-    media();
+    makeChainFiles();
     ensureLayer();
     storage::resetSettingsForTests();
     effects::effectValues().resetToDefaults();
@@ -250,6 +248,7 @@ void refillChain(benchmark::State& state, const RefillCase& c, bool tapped) {
         encoder = audio::encodeStartFd(h, ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), options);
         if (encoder == 0) {
             state.SkipWithError("the recording did not start");
+            audio::streamFree(h);
             return;
         }
     }
@@ -335,5 +334,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (const char* file : kChainFiles) ::unlink(scratch(file).c_str());
     return 0;
 }

@@ -13,8 +13,7 @@
 namespace audio::detail {
 namespace {
 
-// Seconds of audio the ring holds at least before new audio is dropped (a stalled disk); its
-// storage is rounded up to whole pages, which at 44.1 kHz stereo makes nearly 6.
+// Seconds of audio the ring holds before new audio is dropped (a stalled disk).
 constexpr int kRingSeconds = 6;
 // How often the writer looks into the ring when nothing woke it.
 constexpr auto kWriterPoll = std::chrono::milliseconds(20);
