@@ -1,6 +1,8 @@
 #include "podcasts/xml_reader.h"
 
+#include "platform/path_text.h"
 #include "platform/text_encoding.h"
+#include "platform/text_replace.h"
 #include "platform/xml/outside_xml.h"
 
 #include <libxml/parser.h>
@@ -13,12 +15,6 @@
 namespace podcasts {
 namespace {
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return out;
-}
-
 // The encoding named in the XML declaration at the start of `bytes`, lower-case; empty when
 // there is no declaration or it names none.
 std::string declaredEncoding(std::string_view bytes) {
@@ -30,7 +26,7 @@ std::string declaredEncoding(std::string_view bytes) {
     if (quote == std::string_view::npos) return {};
     const std::size_t end = decl.find(decl[quote], quote + 1);
     if (end == std::string_view::npos) return {};
-    return lower(decl.substr(quote + 1, end - quote - 1));
+    return pathtext::asciiLower(decl.substr(quote + 1, end - quote - 1));
 }
 
 // True when libxml2 is to be left to find the encoding itself: a byte-order mark, UTF-16 or
@@ -97,8 +93,7 @@ xmlEntityPtr getEntity(void* ctx, const xmlChar* rawName) {
 // for a later tree build that never happens here).
 std::string attributeText(const xmlChar* begin, const xmlChar* end) {
     std::string value(reinterpret_cast<const char*>(begin), std::size_t(end - begin));
-    for (std::size_t at = value.find("&#38;"); at != std::string::npos; at = value.find("&#38;", at + 1))
-        value.replace(at, 5, "&");
+    textreplace::replaceAll(value, "&#38;", "&");
     return value;
 }
 

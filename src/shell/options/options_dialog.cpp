@@ -8,6 +8,7 @@
 #include "dialogkit/list_widget.h"
 #include "dialogkit/text.h"
 #include "platform/hotkeys/hotkey_set.h"
+#include "platform/path_text.h"
 #include "platform/speech_queue.h"
 #include "platform/string_table.h"
 #include "shell/options/dialog_units.h"
@@ -295,7 +296,7 @@ void OptionsDialog::showForm(const OptionsForm& f) {
             }
         });
     });
-    edits_.at(kIdIrFile)->setText(qs(fileNameOf(f.convolutionIR)));
+    edits_.at(kIdIrFile)->setText(qs(std::string(pathtext::fileName(f.convolutionIR))));
     edits_.at(kIdIrFile)->setProperty("path", qs(f.convolutionIR));
     device_->clear();
     for (const DeviceChoice& d : f.devices) device_->addItem(qs(d.name), d.number);
@@ -370,7 +371,7 @@ void OptionsDialog::chooseImpulseResponse() {
     // Taken at once, and kept when the dialog is cancelled.
     storage::settings().dspEffects.convolutionIR = u8(file);
     field->setProperty("path", file);
-    field->setText(qs(fileNameOf(u8(file))));
+    field->setText(qs(std::string(pathtext::fileName(u8(file)))));
     opened_.convolutionIR = u8(file);
     ports_.loadImpulseResponse(u8(file));
 }

@@ -86,11 +86,6 @@ int comboIndex(Combo combo, int value) {
     return -1;
 }
 
-std::string fileNameOf(const std::string& path) {
-    const std::size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 OptionsForm formFromSettings(const storage::Settings& s, std::vector<DeviceChoice> devices, int currentDevice,
                              const std::string& apiKey) {
     OptionsForm f;

@@ -101,8 +101,4 @@ struct OptionsForm {
 OptionsForm formFromSettings(const storage::Settings& s, std::vector<DeviceChoice> devices, int currentDevice,
                              const std::string& apiKey);
 
-// The file name part of a path: what follows its last "/" or "\" (settings written on Windows
-// use the latter).
-std::string fileNameOf(const std::string& path);
-
 }  // namespace options
