@@ -1,15 +1,11 @@
 #include "podcasts/feed_text.h"
 
 #include "platform/text_clean.h"
+#include "platform/text_replace.h"
 #include "platform/utf8.h"
 
 namespace podcasts {
 namespace {
-
-void replaceEach(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
 
 // Every "<" through the next ">" removed; a "<" with no ">" after it ends the removal.
 std::string withoutTags(std::string_view text) {
@@ -54,12 +50,12 @@ std::string dateText(std::string_view pubDate) {
 
 // The entities HTML descriptions use most, in this order.
 void decodeCommonEntities(std::string& s) {
-    replaceEach(s, "&nbsp;", " ");
-    replaceEach(s, "&amp;", "&");
-    replaceEach(s, "&quot;", "\"");
-    replaceEach(s, "&apos;", "'");
-    replaceEach(s, "&lt;", "<");
-    replaceEach(s, "&gt;", ">");
+    textreplace::replaceAll(s, "&nbsp;", " ");
+    textreplace::replaceAll(s, "&amp;", "&");
+    textreplace::replaceAll(s, "&quot;", "\"");
+    textreplace::replaceAll(s, "&apos;", "'");
+    textreplace::replaceAll(s, "&lt;", "<");
+    textreplace::replaceAll(s, "&gt;", ">");
 }
 
 std::string snippetText(std::string_view description) {
@@ -79,11 +75,11 @@ std::string htmlToText(std::string_view description) {
         if (close == std::string::npos) break;
         s.replace(at, close + 1 - at, "\n");
     }
-    replaceEach(s, "</p>", "\n\n");
-    replaceEach(s, "</div>", "\n");
+    textreplace::replaceAll(s, "</p>", "\n\n");
+    textreplace::replaceAll(s, "</div>", "\n");
     s = withoutTags(s);
     decodeCommonEntities(s);
-    replaceEach(s, "&#39;", "'");
+    textreplace::replaceAll(s, "&#39;", "'");
     for (std::size_t at = s.find("\n\n\n"); at != std::string::npos; at = s.find("\n\n\n", at)) s.erase(at, 1);
     return s;
 }

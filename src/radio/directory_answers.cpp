@@ -1,6 +1,7 @@
 #include "radio/directory_answers.h"
 
 #include "platform/text_encoding.h"
+#include "platform/text_replace.h"
 #include "platform/xml/outside_xml.h"
 
 #include <libxml/parser.h>
@@ -90,18 +91,6 @@ void forEachObject(const Json& root, Visit visit) {
     }
 }
 
-std::string replaceAll(const std::string& text, std::string_view from, std::string_view to) {
-    std::string out;
-    std::size_t at = 0;
-    for (std::size_t hit = text.find(from); hit != std::string::npos; hit = text.find(from, at)) {
-        out.append(text, at, hit - at);
-        out.append(to);
-        at = hit + from.size();
-    }
-    out.append(text, at, std::string::npos);
-    return out;
-}
-
 std::string attribute(xmlNode* node, const char* name) {
     xmlChar* value = xmlGetNoNsProp(node, reinterpret_cast<const xmlChar*>(name));
     if (!value) return {};
@@ -117,7 +106,9 @@ void collectOutlines(xmlNode* node, std::vector<StationResult>& out) {
             StationResult r;
             r.name = attribute(node, "text");
             // Names arrive escaped once more than the XML needs; a second pass reads them.
-            r.name = replaceAll(replaceAll(replaceAll(r.name, "&amp;", "&"), "&apos;", "'"), "&quot;", "\"");
+            textreplace::replaceAll(r.name, "&amp;", "&");
+            textreplace::replaceAll(r.name, "&apos;", "'");
+            textreplace::replaceAll(r.name, "&quot;", "\"");
             r.url = attribute(node, "URL");
             r.detail = attribute(node, "subtext");
             r.bitrate = std::atoi(attribute(node, "bitrate").c_str());
