@@ -49,4 +49,22 @@ QPushButton* tabsWithClose(QDialog& dialog, QTabWidget* tabs) {
     return close;
 }
 
+void listWithButtons(QDialog& dialog, QWidget* label, QWidget* list, std::initializer_list<QPushButton*> actions,
+                     QPushButton* close) {
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* action : actions) buttons->addWidget(action);
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(label);
+    layout->addWidget(list, 1);
+    layout->addLayout(buttons);
+    QWidget* previous = list;
+    for (QPushButton* action : actions) {
+        QWidget::setTabOrder(previous, action);
+        previous = action;
+    }
+    QWidget::setTabOrder(previous, close);
+}
+
 }  // namespace dialogkit

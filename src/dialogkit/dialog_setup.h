@@ -11,6 +11,8 @@
 
 #include <QSize>
 
+#include <initializer_list>
+
 class QDialog;
 class QString;
 class QLabel;
@@ -34,5 +36,11 @@ QPushButton* button(const char* key, QWidget* parent);
 // The layout of a dialog made of tab pages: `tabs` above a "Close" button at the right, which
 // rejects the dialog (as Escape does). Returns the button.
 QPushButton* tabsWithClose(QDialog& dialog, QTabWidget* tabs);
+
+// The layout of a dialog made of one list: `label` above `list`, which takes the height, and
+// below them the `actions` at the left and `close` at the right. Tab goes from the list through
+// the actions to `close`.
+void listWithButtons(QDialog& dialog, QWidget* label, QWidget* list, std::initializer_list<QPushButton*> actions,
+                     QPushButton* close);
 
 }  // namespace dialogkit

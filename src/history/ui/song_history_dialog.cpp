@@ -11,11 +11,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace history {
 
@@ -43,18 +41,7 @@ SongHistoryDialog::SongHistoryDialog(QWidget* parent, ConfirmClear confirmClear)
     auto* clear = dialogkit::button("C&lear", this);
     auto* close = dialogkit::button("Close", this);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(copy);
-    buttons->addWidget(clear);
-    buttons->addStretch(1);
-    buttons->addWidget(close);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label);
-    layout->addWidget(list_, 1);
-    layout->addLayout(buttons);
-    setTabOrder(list_, copy);
-    setTabOrder(copy, clear);
-    setTabOrder(clear, close);
+    dialogkit::listWithButtons(*this, label, list_, {copy, clear}, close);
 
     fill();
     auto* keys = new dialogkit::ListKeys(list_);

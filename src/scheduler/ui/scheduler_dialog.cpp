@@ -9,10 +9,8 @@
 #include "platform/speech_queue.h"
 #include "scheduler/ui/event_dialog.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -34,18 +32,7 @@ SchedulerDialog::SchedulerDialog(QWidget* owner, std::string currentItem)
     auto* close = dialogkit::button("Close", this);
     close->setObjectName("scheduleClose");
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(add);
-    buttons->addWidget(edit);
-    buttons->addStretch(1);
-    buttons->addWidget(close);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label);
-    layout->addWidget(list_, 1);
-    layout->addLayout(buttons);
-    setTabOrder(list_, add);
-    setTabOrder(add, edit);
-    setTabOrder(edit, close);
+    dialogkit::listWithButtons(*this, label, list_, {add, edit}, close);
 
     auto* keys = new dialogkit::ListKeys(list_);
     keys->onEnter([this] { return toggleSelected(); });
