@@ -17,7 +17,7 @@ enum Message : int {
     kMsgSpeechPending = 1025,    // the speech queue has something to say
     kMsgStreamMeta = 1027,       // an internet stream's title changed
     kMsgCurrentItemChanged = 1028,
-    kMsgYoutubeReady = 1029,
+    kMsgYoutubeReady = 1029,       // a streaming video's audio is in the cache (payload: its id)
     kMsgYouTubePageLoaded = 1030,  // a background page of YouTube results (to the YouTube dialog)
     kMsgTrayCallback = 1034,
     kMsgPodcastDownloadDone = 1125,

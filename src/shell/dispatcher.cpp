@@ -38,6 +38,7 @@
 #include "video/ui/subtitle_dialog.h"
 #include "video/ui/video_window.h"
 #include "video/video_commands.h"
+#include "youtube/playback.h"
 #include "youtube/tool_update.h"
 #include "youtube/ui/youtube_commands.h"
 #include "youtube/ui/youtube_dialog.h"
@@ -268,6 +269,9 @@ void handleMessage(const ui::WindowMessage& m) {
     case ui::kMsgRecordingFailed: recording::onWriteFailed(m.wParam); break;
     case ui::kMsgToolUpdated:
         if (const auto* tag = m.payloadAs<std::string>()) youtube::onToolUpdated(*tag);
+        break;
+    case ui::kMsgYoutubeReady:
+        if (const auto* id = m.payloadAs<std::string>()) youtube::switchToCachedAudio(*id);
         break;
     case ui::kMsgYouTubePageLoaded:
         if (const auto* load = m.payloadAs<youtube::PageLoad>()) youtube::onPageLoaded(*load);

@@ -155,20 +155,28 @@ void setOption(mpv_handle* h, const char* name, const std::string& value) {
     if (rc < 0) logger::logFormat("MPV", "option %s=%s refused: %s", name, value.c_str(), mpv().errorString(rc));
 }
 
-// libmpv's address resolver runs our yt-dlp. A map node keeps a path with ',' or '=' whole,
-// which the "key=value,key=value" text form would split.
-void setToolPath(mpv_handle* h, const std::string& toolPath) {
-    if (toolPath.empty()) return;
-    std::string key = "ytdl_hook-ytdl_path";
-    std::string value = toolPath;
-    mpv_node entry {};
-    entry.format = MPV_FORMAT_STRING;
-    entry.u.string = value.data();
-    char* keys[1] = {key.data()};
+// libmpv's address resolver runs our yt-dlp, and runs it first: the only addresses given to
+// the player are YouTube pages, which are never media themselves (opening one directly would
+// only cost a connection to the web site before the resolver is asked). A map node keeps a
+// path with ',' or '=' whole, which the "key=value,key=value" text form would split.
+void setScriptOptions(mpv_handle* h, const std::string& toolPath) {
+    std::vector<std::string> keys {"ytdl_hook-try_ytdl_first"};
+    std::vector<std::string> values {"yes"};
+    if (!toolPath.empty()) {
+        keys.push_back("ytdl_hook-ytdl_path");
+        values.push_back(toolPath);
+    }
+    std::vector<mpv_node> entries(keys.size());
+    std::vector<char*> keyTexts(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        entries[i].format = MPV_FORMAT_STRING;
+        entries[i].u.string = values[i].data();
+        keyTexts[i] = keys[i].data();
+    }
     mpv_node_list list {};
-    list.num = 1;
-    list.values = &entry;
-    list.keys = keys;
+    list.num = static_cast<int>(entries.size());
+    list.values = entries.data();
+    list.keys = keyTexts.data();
     mpv_node map {};
     map.format = MPV_FORMAT_NODE_MAP;
     map.u.list = &list;
@@ -240,7 +248,7 @@ bool startPlayer(const PlayerOptions& o) {
     setOption(h, "input-vo-keyboard", "no");
     setOption(h, "osd-level", "1");
     setOption(h, "ytdl", "yes");
-    setToolPath(h, o.toolPath);
+    setScriptOptions(h, o.toolPath);
     setOption(h, "cache", "yes");
     setOption(h, "demuxer-max-bytes", "150MiB");
     setOption(h, "sub-auto", "fuzzy");

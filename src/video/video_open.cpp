@@ -11,6 +11,7 @@
 #include "video/mpv_player.h"
 #include "video/video_backend.h"
 #include "youtube/addresses.h"
+#include "youtube/playback.h"
 
 #include <utility>
 
@@ -43,6 +44,46 @@ void hidePicture() {
     e.videoActive = false;
 }
 
+// With `picture` off, failures are not said: the caller has another way to play.
+bool start(const std::string& location, bool picture) {
+    engine::PlaybackEngine& e = engine::engine();
+    const bool isUrl = pathtext::isUrl(location);
+    e.opening = true;
+    if (e.mode == engine::kModeAudio) engine::releaseCurrentStream();
+    if (!startPlayer()) {
+        e.opening = false;
+        if (picture) speech::speak(tr("Failed to initialize video engine"), true);
+        return false;
+    }
+    if (!picture) {
+        hidePicture();
+    } else if (drawsPicture() && !e.videoActive) {
+        if (!pictureHooks().show || !pictureHooks().show()) {
+            e.opening = false;
+            speech::speak(tr("Failed to initialize video engine"), true);
+            return false;
+        }
+        e.videoActive = true;
+    }
+    // The choice holds for every later item, so each open makes its own.
+    videoSetPictureEnabled(picture);
+    if (!loadMedia(location)) {
+        e.opening = false;
+        hidePicture();
+        if (picture) speech::speak(tr(isUrl ? "Failed to load video URL" : "Failed to load video"), true);
+        refresh();
+        return false;
+    }
+    videoSetVolume(storage::settings().playback.volume);
+    videoSetMute(e.muted);
+    engine::attachBackend(videoBackend());
+    e.mode = engine::kModeVideo;
+    if (!isUrl) e.isLive = false;
+    e.opening = false;
+    refresh();
+    return true;
+}
+
 }  // namespace
 
 void setPictureHooks(PictureHooks hooks) { pictureHooks() = std::move(hooks); }
@@ -56,40 +97,9 @@ bool playsVideo(const std::string& location) {
     return isYouTubeAddress(location) && isLibmpvAvailable();
 }
 
-bool startVideo(const std::string& location) {
-    engine::PlaybackEngine& e = engine::engine();
-    const bool isUrl = pathtext::isUrl(location);
-    e.opening = true;
-    if (e.mode == engine::kModeAudio) engine::releaseCurrentStream();
-    if (!startPlayer()) {
-        e.opening = false;
-        speech::speak(tr("Failed to initialize video engine"), true);
-        return false;
-    }
-    if (drawsPicture() && !e.videoActive) {
-        if (!pictureHooks().show || !pictureHooks().show()) {
-            e.opening = false;
-            speech::speak(tr("Failed to initialize video engine"), true);
-            return false;
-        }
-        e.videoActive = true;
-    }
-    if (!loadMedia(location)) {
-        e.opening = false;
-        hidePicture();
-        speech::speak(tr(isUrl ? "Failed to load video URL" : "Failed to load video"), true);
-        refresh();
-        return false;
-    }
-    videoSetVolume(storage::settings().playback.volume);
-    videoSetMute(e.muted);
-    engine::attachBackend(videoBackend());
-    e.mode = engine::kModeVideo;
-    if (!isUrl) e.isLive = false;
-    e.opening = false;
-    refresh();
-    return true;
-}
+bool startVideo(const std::string& location) { return start(location, true); }
+
+bool startSoundOnly(const std::string& url) { return start(url, false); }
 
 void videoStop() {
     engine::PlaybackEngine& e = engine::engine();
@@ -107,6 +117,7 @@ void installEngineHooks() {
         videoStop();
     };
     h.videoLoadError = lastLoadError;
+    youtube::setStreamPlayer({isLibmpvAvailable, startSoundOnly});
 }
 
 }  // namespace video

@@ -25,10 +25,14 @@ bool playsVideo(const std::string& location);
 
 // The hand-off: true when the player plays it (mode video, the picture shown).
 bool startVideo(const std::string& location);
+// A video address's sound alone, no picture shown (a picture still shown is hidden): true when
+// it plays (mode video). A failure is not said (the caller has another way to play it).
+bool startSoundOnly(const std::string& url);
 // Stops the player, hides the picture and leaves video mode.
 void videoStop();
 
-// Installs the above into the engine's hooks.
+// Installs the above into the engine's hooks, and the sound-only start as YouTube's stream
+// player.
 void installEngineHooks();
 
 }  // namespace video

@@ -13,22 +13,6 @@
 namespace apptest {
 namespace {
 
-// Sample indexes (frames) where the left channel rises above `threshold` after a quiet spell.
-std::vector<long> onsets(const std::string& raw, float threshold) {
-    std::ifstream in(raw, std::ios::binary);
-    std::vector<long> out;
-    float frame[2];
-    long index = 0, lastLoud = -100000;
-    while (in.read(reinterpret_cast<char*>(frame), sizeof frame)) {
-        if (std::fabs(frame[0]) > threshold) {
-            if (index - lastLoud > 441) out.push_back(index);  // 10 ms of quiet before it
-            lastLoud = index;
-        }
-        ++index;
-    }
-    return out;
-}
-
 TEST_F(AppFixture, EchoSwitchedOnRepeatsClicksAtItsDelay) {
     writeSettings("[DSPParams]\nEchoDelay=250\nEchoFeedback=0\nEchoMix=50\n");
     const std::string clicks = dir.file("clicks.wav");
@@ -39,7 +23,7 @@ TEST_F(AppFixture, EchoSwitchedOnRepeatsClicksAtItsDelay) {
     press(Qt::Key_6, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([] { return engine::currentPosition() > 4.0; }, 15));
 
-    const std::vector<long> found = onsets(dir.file("out.raw"), 0.05f);
+    const std::vector<long> found = outputOnsets(0.05f);
     int echoes = 0;
     for (std::size_t i = 0; i + 1 < found.size(); ++i) {
         const long gap = found[i + 1] - found[i];
@@ -63,7 +47,7 @@ TEST_F(AppFixture, ConvolutionAnd3dSwitchedOnByKeys) {
     ASSERT_TRUE(waitUntil([] { return engine::isPlaying(); }));
     press(Qt::Key_Minus, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([] { return engine::currentPosition() > 4.0; }, 15));
-    const std::vector<long> found = onsets(dir.file("out.raw"), 0.05f);
+    const std::vector<long> found = outputOnsets(0.05f);
     int echoes = 0;
     for (std::size_t i = 0; i + 1 < found.size(); ++i)
         if (std::abs(found[i + 1] - found[i] - 11025) <= 44) ++echoes;

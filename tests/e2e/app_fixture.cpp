@@ -126,4 +126,20 @@ float AppFixture::outputPeak(long long from, long long to) const {
     return peak;
 }
 
+std::vector<long> AppFixture::outputOnsets(float threshold, long long from) const {
+    std::ifstream in(dir.file("out.raw"), std::ios::binary);
+    in.seekg(from - from % 8);
+    std::vector<long> out;
+    float frame[2];
+    long index = 0, lastLoud = -100000;
+    while (in.read(reinterpret_cast<char*>(frame), sizeof frame)) {
+        if (std::fabs(frame[0]) > threshold) {
+            if (index - lastLoud > 441) out.push_back(index);
+            lastLoud = index;
+        }
+        ++index;
+    }
+    return out;
+}
+
 }  // namespace apptest

@@ -40,6 +40,10 @@ protected:
     long long outputBytes() const;
     // Peak absolute sample of the output between two byte offsets.
     float outputPeak(long long from, long long to) const;
+    // Frames of the output from byte offset `from` on where the left channel rises above
+    // `threshold` after 10 ms of quiet (the clicks of a click train, and their echoes),
+    // counted from `from`.
+    std::vector<long> outputOnsets(float threshold, long long from = 0) const;
 
     testsupport::TempDir dir;
     std::unique_ptr<shell::MainWindow> window;

@@ -9,9 +9,14 @@
 #include "podcasts/download_manager.h"
 #include "shell/command_ids.h"
 #include "shell/dispatcher.h"
+#include "video/mpv_library.h"
+#include "video/mpv_player.h"
+#include "youtube/addresses.h"
 #include "youtube/cache.h"
+#include "youtube/playback.h"
 #include "youtube/ui/youtube_dialog.h"
 #include "support/http_test_server.h"
+#include "support/media.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +26,7 @@
 
 #include <signal.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -41,7 +47,8 @@ protected:
     void TearDown() override {
         AppSession::TearDown();
         for (const char* v : {"FAKE_YTDLP_LOG", "FAKE_YTDLP_SECONDS", "FAKE_YTDLP_RESULTS", "FAKE_YTDLP_MODE",
-                              "FAKE_YTDLP_CHILD_PID"})
+                              "FAKE_YTDLP_CHILD_PID", "FAKE_YTDLP_SOURCE", "FAKE_YTDLP_WAIT_FOR",
+                              "FAKE_YTDLP_STREAM_URL"})
             ::unsetenv(v);
     }
     std::size_t toolRuns() const {
@@ -56,12 +63,28 @@ protected:
         return youtube::youTubeDialog();
     }
     void type(QWidget* target, const char* text) { QTest::keyClicks(target, text); }
+    // The argv of every tool run so far, one JSON list a line.
+    std::string toolLog() const { return testsupport::readFile(dir.file("argv.log")); }
+    // Searches for `words` in the open dialog and waits for the first page.
+    QListWidget* search(youtube::YouTubeDialog* dialog, const char* words) {
+        auto* edit = dialog->findChild<QLineEdit*>("youTubeSearch");
+        auto* list = dialog->findChild<QListWidget*>("youTubeResults");
+        if (!edit || !list) return nullptr;
+        const std::size_t mark = speechMark();
+        type(edit, words);
+        pressIn(edit, Qt::Key_Return);
+        if (!waitForSpeechAfter(mark, "Searching") || !waitUntil([&] { return list->count() > 0; }, 30)) return nullptr;
+        list->setFocus();
+        return list;
+    }
 };
 
 TEST_F(AppYouTube, ASearchPagesThenPlaysDownloadedThenCachedAudio) {
     ::setenv("FAKE_YTDLP_RESULTS", "120", 1);
     const std::string before = makeSine("before.flac", 330, 30);
     ASSERT_TRUE(start({before, makeSine("next.flac", 550, 30)}));
+    // As without libmpv: the audio is downloaded first, then played.
+    youtube::setStreamPlayer({});
     youtube::YouTubeDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     auto* edit = dialog->findChild<QLineEdit*>("youTubeSearch");
@@ -166,6 +189,93 @@ TEST_F(AppYouTube, AFirstPageOf37HasNoLoadMoreAndAFailedToolIsSaid) {
     pressIn(edit, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([] { return youtube::youTubeDialog() == nullptr; }, 5.0));
 }
+
+// With libmpv, a video not cached yet plays at once: its sound streams through libmpv (which asks
+// the tool for the media address, here a file served on 127.0.0.1) while the audio downloads.
+// When the download is there, playback moves to it through the audio chain: the echo switched on
+// in the settings is heard, and the place is kept when the stream had played more than a
+// second, else the file starts from the beginning. The stream is paused at the switch, so the
+// place is exact (and stays paused).
+struct SwitchCase {
+    double streamAt;
+    double startsAt;
+};
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << "stream at " << c.streamAt; }
+
+class AppYouTubeStream : public AppYouTube, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(AppYouTubeStream, TheStreamSwitchesToTheDownloadWithEffects) {
+    if (!video::isLibmpvAvailable()) GTEST_SKIP() << "libmpv is not installed";
+    const SwitchCase c = GetParam();
+    const std::string streamed = dir.file("streamed.m4a");
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=330:duration=120", "-ac", "2", "-c:a", "aac",
+                                     "-movflags", "+faststart", streamed}));
+    const std::string body = testsupport::readFile(streamed);
+    testsupport::HttpTestServer server([&body](const std::string&) {
+        testsupport::HttpAnswer a;
+        a.contentType = "audio/mp4";
+        a.body = body;
+        return a;
+    });
+    ::setenv("FAKE_YTDLP_RESULTS", "3", 1);
+    ::setenv("FAKE_YTDLP_SECONDS", "120", 1);
+    ::setenv("FAKE_YTDLP_SOURCE", "aevalsrc='if(lt(mod(n\\,22050)\\,4)\\,0.9\\,0)':s=44100", 1);
+    ::setenv("FAKE_YTDLP_WAIT_FOR", dir.file("release").c_str(), 1);
+    ::setenv("FAKE_YTDLP_STREAM_URL", server.url("/streamed.m4a").c_str(), 1);
+    writeSettings("[Video]\nVideoOutput=null\n[DSPEffects]\nEcho=1\n[DSPParams]\nEchoDelay=250\nEchoFeedback=0\nEchoMix=50\n");
+    ASSERT_TRUE(start({}));
+    youtube::YouTubeDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    QListWidget* list = search(dialog, "cats");
+    ASSERT_NE(list, nullptr);
+
+    std::size_t mark = speechMark();
+    pressIn(list, Qt::Key_Return);
+    ASSERT_TRUE(waitForSpeechAfter(mark, "Streaming, effects will activate shortly", 60));
+    const engine::PlaybackEngine& e = engine::engine();
+    EXPECT_EQ(e.mode, engine::kModeVideo);
+    EXPECT_FALSE(e.videoActive) << "no picture while only the sound streams";
+    const playlist::Playlist& q = playlist::queue();
+    ASSERT_EQ(q.count(), 1);
+    EXPECT_EQ(q.items[0].location, youtube::watchUrl("vid00000000"));
+    EXPECT_NE(toolLog().find("\"-J\""), std::string::npos) << "libmpv asked the tool for the address";
+    EXPECT_GT(server.requests(), 0);
+
+    // Back in the main window, the transport reaches the stream: paused, then moved to the
+    // place of the case.
+    pressIn(list, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([] { return youtube::youTubeDialog() == nullptr; }, 5.0));
+    press(Qt::Key_C);
+    ASSERT_TRUE(waitUntil([] { return video::videoIsPaused(); }));
+    engine::seekTo(c.streamAt);
+    ASSERT_TRUE(waitUntil([&] { return std::abs(engine::currentPosition() - c.streamAt) < 0.05; }, 15))
+        << engine::currentPosition();
+
+    mark = speechMark();
+    std::ofstream(dir.file("release")).put('\n');
+    ASSERT_TRUE(waitForSpeechAfter(mark, "Effects activated", 60));
+    const std::string cached = youtube::cacheFolder() + "/yt-vid00000000.m4a";
+    EXPECT_EQ(e.mode, engine::kModeAudio);
+    ASSERT_EQ(q.count(), 1);
+    EXPECT_EQ(q.items[0].location, cached);
+    EXPECT_EQ(q.items[0].title, "Result 0 for cats");
+    EXPECT_NEAR(engine::currentPosition(), c.startsAt, 0.5);
+    EXPECT_TRUE(engine::isPaused()) << "a paused stream stays paused";
+
+    // Played on: the clicks of the download come back 250 ms later (the echo is on).
+    const long long from = outputBytes();
+    press(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([] { return engine::isPlaying(); }));
+    ASSERT_TRUE(waitUntil([&] { return engine::currentPosition() > c.startsAt + 3.0; }, 20));
+    const std::vector<long> found = outputOnsets(0.05f, from);
+    int echoes = 0;
+    for (std::size_t i = 0; i + 1 < found.size(); ++i)
+        if (std::abs(found[i + 1] - found[i] - 11025) <= 44) ++echoes;
+    EXPECT_GE(echoes, 3) << "clicks found: " << found.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(PositionRule, AppYouTubeStream,
+                         ::testing::Values(SwitchCase {0.6, 0.0}, SwitchCase {75.0, 75.0}));
 
 // Closing the window while a page of results loads in the background (the tool hanging) and
 // episodes download (the server stalling): exit stops both within the thread owner's waits,
