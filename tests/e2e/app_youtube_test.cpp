@@ -277,6 +277,108 @@ TEST_P(AppYouTubeStream, TheStreamSwitchesToTheDownloadWithEffects) {
 INSTANTIATE_TEST_SUITE_P(PositionRule, AppYouTubeStream,
                          ::testing::Values(SwitchCase {0.6, 0.0}, SwitchCase {75.0, 75.0}));
 
+// With VideoMode on, a result goes to libmpv as a video: nothing is downloaded or cached, the
+// status bar follows the video and the transport keys act on it.
+TEST_F(AppYouTube, WithVideoModeAResultPlaysAsAVideoThatTheTransportDrives) {
+    if (!video::isLibmpvAvailable()) GTEST_SKIP() << "libmpv is not installed";
+    const std::string streamed = dir.file("streamed.m4a");
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=330:duration=30", "-ac", "2", "-c:a", "aac",
+                                     "-movflags", "+faststart", streamed}));
+    const std::string body = testsupport::readFile(streamed);
+    testsupport::HttpTestServer server([&body](const std::string&) {
+        testsupport::HttpAnswer a;
+        a.contentType = "audio/mp4";
+        a.body = body;
+        return a;
+    });
+    ::setenv("FAKE_YTDLP_RESULTS", "3", 1);
+    ::setenv("FAKE_YTDLP_STREAM_URL", server.url("/streamed.m4a").c_str(), 1);
+    writeSettings("[YouTube]\nVideoMode=1\n[Video]\nVideoOutput=null\n");
+    ASSERT_TRUE(start({}));
+    youtube::YouTubeDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    QListWidget* list = search(dialog, "cats");
+    ASSERT_NE(list, nullptr);
+    std::size_t mark = speechMark();
+    pressIn(list, Qt::Key_Return);
+    ASSERT_TRUE(waitForSpeechAfter(mark, "Playing video", 60));
+    EXPECT_EQ(engine::engine().mode, engine::kModeVideo);
+    ASSERT_EQ(playlist::queue().count(), 1);
+    EXPECT_EQ(playlist::queue().items[0].location, youtube::watchUrl("vid00000000"));
+    EXPECT_EQ(playlist::queue().items[0].title, "Result 0 for cats");
+    EXPECT_EQ(youtube::cacheSizeBytes(), 0u);
+    EXPECT_EQ(toolLog().find("\"-o\""), std::string::npos) << "nothing downloaded: " << toolLog();
+
+    pressIn(list, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([] { return youtube::youTubeDialog() == nullptr; }, 5.0));
+    EXPECT_TRUE(waitUntil([&] { return window->statusText(2) == "Playing"; }));
+    EXPECT_TRUE(waitUntil([&] { return window->statusText(0).endsWith(" / 0:30"); })) << window->statusText(0).toStdString();
+
+    press(Qt::Key_C);
+    ASSERT_TRUE(waitUntil([] { return video::videoIsPaused(); }));
+    EXPECT_TRUE(waitUntil([&] { return window->statusText(2) == "Paused"; })) << window->statusText(2).toStdString();
+    const double before = engine::currentPosition();
+    press(Qt::Key_Right);
+    EXPECT_TRUE(waitUntil([&] { return std::abs(video::videoPosition() - (before + 5.0)) < 0.3; }))
+        << before << " -> " << video::videoPosition();
+    press(Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([] { return video::videoIsPlaying(); }));
+    EXPECT_TRUE(waitUntil([&] { return window->statusText(2) == "Playing"; }));
+}
+
+// Ctrl+Y without a tool that can run (none found; found but no longer executable; a script
+// whose interpreter is missing): a warning instead of the dialog, and Help > Test YouTube
+// playback names the cause. PATH holds an empty folder, so the system's yt-dlp and python3
+// are not found.
+TEST_F(AppYouTube, WithoutAToolThatRunsCtrlYWarnsAndTheTestNamesTheCause) {
+    struct Case {
+        const char* what;
+        const char* script;   // the tool in the cache folder, or nullptr for none
+        bool executable;      // after start
+        std::string testText;
+    };
+    const std::string tool = dir.file("cache/yt-dlp");
+    const Case cases[] = {
+        {"no tool", nullptr, false,
+         "yt-dlp not found.\n\nVireon looks for it in:\n  - ~/.cache/Vireon/yt-dlp (the cache folder of Vireon)\n"
+         "  - <install>/lib/yt-dlp\n  - system PATH"},
+        {"not executable", "#!/bin/sh\necho 2099.01.01\n", false,
+         "yt-dlp is present but failed to run.\n\nPath: " + tool + "\n\nThe file is not executable."},
+        {"no python3", "#!/usr/bin/env python3\nprint('2099.01.01')\n", true,
+         "yt-dlp is present but failed to run.\n\nPath: " + tool + "\n\nIt needs python3, which is not installed."},
+    };
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    fs::create_directories(dir.file("bin"));
+    ::setenv("PATH", dir.file("bin").c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(tool);
+        if (c.script) {
+            dir.write("cache/yt-dlp", c.script);
+            fs::permissions(tool, fs::perms(0755));
+        }
+        ASSERT_TRUE(restart({}));
+        if (c.script && !c.executable) fs::permissions(tool, fs::perms(0644));
+
+        std::string warning, testBox;
+        auto readBox = [](std::string& into) {
+            return [&into](QWidget* box) {
+                if (auto* label = box->findChild<QLabel*>("qt_msgbox_label")) into = label->text().toStdString();
+                pressIn(focusOf(box), Qt::Key_Escape);
+            };
+        };
+        whenModalOpens(readBox(warning));
+        press(Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_TRUE(waitUntil([&] { return !warning.empty(); }, 5.0));
+        EXPECT_EQ(warning, "yt-dlp is not configured. Please set the yt-dlp path in Options > YouTube tab.");
+        EXPECT_EQ(youtube::youTubeDialog(), nullptr);
+        whenModalOpens(readBox(testBox));
+        shell::dispatchCommand(shell::kCmdTestYouTube, 0);
+        EXPECT_EQ(testBox, c.testText);
+    }
+    ::setenv("PATH", path.c_str(), 1);
+}
+
 // Closing the window while a page of results loads in the background (the tool hanging) and
 // episodes download (the server stalling): exit stops both within the thread owner's waits,
 // leaves no partial file and no process of the tool, and the session is saved as always.
