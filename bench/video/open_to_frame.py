@@ -2,7 +2,10 @@
 """A local 1080p H.264 file: the time from the open to the first frame drawn, and the resident
 memory while it plays, for Vireon and for libmpv's own command-line player (mpv) on the same
 file in the same run, both drawing through OpenGL (Mesa) on the X server this runs under.
-Median of three runs each.
+Median of three runs each. The memory is also split into anonymous memory (buffers, the
+demuxer's cache, decoder frames, the heap) and mapped files (the libraries), and the share of
+the libraries of Mesa's software OpenGL (llvmpipe: LLVM and the swrast driver, which a machine
+with a graphics driver does not load) is shown.
 
     open_to_frame.py BUILD_DIR      (under tests/e2e/run_a11y.sh or any X server)
 """
@@ -18,12 +21,27 @@ import time
 SETTLE_SECONDS = 4.0  # playing before the memory is read
 
 
-def rss_mb(pid):
+SOFTWARE_GL = ("libLLVM", "swrast_dri", "kms_swrast_dri")
+
+
+def memory_mb(pid):
+    """(resident, anonymous, files, software OpenGL libraries) in MB."""
+    fields = {}
     with open(f"/proc/{pid}/status") as f:
         for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024.0
-    return 0.0
+            key, _, rest = line.partition(":")
+            if key in ("VmRSS", "RssAnon", "RssFile"):
+                fields[key] = int(rest.split()[0]) / 1024.0
+    software_gl = 0.0
+    mapping = ""
+    with open(f"/proc/{pid}/smaps") as f:
+        for line in f:
+            parts = line.split()
+            if parts and not parts[0].endswith(":"):
+                mapping = parts[5] if len(parts) > 5 else ""
+            elif parts and parts[0] == "Rss:" and any(name in mapping for name in SOFTWARE_GL):
+                software_gl += int(parts[1]) / 1024.0
+    return fields.get("VmRSS", 0.0), fields.get("RssAnon", 0.0), fields.get("RssFile", 0.0), software_gl
 
 
 def stop(proc):
@@ -51,7 +69,7 @@ def vireon_run(program, film, work):
                 found = pattern.search(f.read())
             ms = int(found.group(1)) if found else None
     time.sleep(SETTLE_SECONDS)
-    memory = rss_mb(proc.pid)
+    memory = memory_mb(proc.pid)
     stop(proc)
     return ms, memory
 
@@ -75,7 +93,7 @@ def mpv_run(film):
         if time.monotonic() > deadline:
             break
     time.sleep(SETTLE_SECONDS)
-    memory = rss_mb(proc.pid)
+    memory = memory_mb(proc.pid)
     stop(proc)
     ms = int((shown - opened) * 1000) if shown is not None and opened is not None else None
     return ms, memory
@@ -97,10 +115,11 @@ def main():
 
         def report(name, runs):
             times = [t for t, _ in runs if t is not None]
-            memory = [m for _, m in runs]
             t = f"{statistics.median(times):.0f} ms" if times else "no frame"
-            print(f"{name:8s} open to first frame {t:>9s}   resident while playing {statistics.median(memory):6.1f} MB"
-                  f"   (runs: {[r[0] for r in runs]} ms, {[round(r[1]) for r in runs]} MB)")
+            rss, anon, files, gl = (statistics.median(m[i] for _, m in runs) for i in range(4))
+            print(f"{name:8s} open to first frame {t:>9s}   resident while playing {rss:6.1f} MB"
+                  f" (anonymous {anon:.1f}, files {files:.1f}, of which software OpenGL {gl:.1f})"
+                  f"   runs: {[r[0] for r in runs]} ms, {[round(r[1][0]) for r in runs]} MB")
 
         report("vireon", ours)
         if theirs:

@@ -249,7 +249,10 @@ bool startPlayer(const PlayerOptions& o) {
     setOption(h, "osd-level", "1");
     setOption(h, "ytdl", "yes");
     setScriptOptions(h, o.toolPath);
-    setOption(h, "cache", "yes");
+    // Addresses are read ahead into memory, up to the cap; a local file is read as it plays
+    // ("yes" would copy up to the cap of any file into memory, 20 MB of a 30-second 1080p
+    // clip within seconds, for nothing).
+    setOption(h, "cache", "auto");
     setOption(h, "demuxer-max-bytes", "150MiB");
     setOption(h, "sub-auto", "fuzzy");
     setOption(h, "volume-max", secondsText(o.volumeMax));
