@@ -59,7 +59,7 @@ void playItem(int index, bool startPlaying) {
     playlist::Playlist& q = playlist::queue();
     if (e.playItemBusy || !q.validIndex(index)) return;
     e.playItemBusy = true;
-    if (e.outputStream != 0 && q.validIndex(q.currentIndex)) hooks().saveResumePosition();
+    if (engine::backend().loaded() && q.validIndex(q.currentIndex)) hooks().saveResumePosition();
 
     engine::OpenResult result = engine::OpenResult::kFailed;
     playlist::QueueEntry entry;  // a copy: opening a URL runs the event loop, which may change the queue

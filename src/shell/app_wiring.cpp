@@ -2,6 +2,7 @@
 
 #include "dialogkit/boxes.h"
 #include "effects/effect_hooks.h"
+#include "engine/playback_backend.h"
 #include "engine/playback_engine.h"
 #include "engine/transport.h"
 #include "history/resume_positions.h"
@@ -50,7 +51,8 @@ void showMessageBox(const std::string& text, ui::Icon icon, const std::string& c
 history::StreamState currentStreamState() {
     history::StreamState st;
     const engine::PlaybackEngine& e = engine::engine();
-    st.open = e.outputStream != 0 && tempo::currentTempoProcessor()->hasStream();
+    st.open = e.mode == engine::kModeVideo ? engine::backend().loaded()
+                                            : e.outputStream != 0 && tempo::currentTempoProcessor()->hasStream();
     st.live = e.isLive;
     st.length = engine::currentLength();
     st.position = engine::currentPosition();

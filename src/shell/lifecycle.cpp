@@ -7,6 +7,7 @@
 #include "effects/effect_walk.h"
 #include "engine/audio_engine.h"
 #include "engine/media_open.h"
+#include "engine/playback_backend.h"
 #include "engine/playback_engine.h"
 #include "engine/transport.h"
 #include "platform/build_info.h"
@@ -213,7 +214,7 @@ void runExitSequence(bool withDisplay) {
     engine::PlaybackEngine& e = engine::engine();
     const playlist::Playlist& q = playlist::queue();
     double position = engine::currentPosition();
-    if (e.outputStream != 0 && q.validIndex(q.currentIndex)) player::hooks().saveResumePosition();
+    if (engine::backend().loaded() && q.validIndex(q.currentIndex)) player::hooks().saveResumePosition();
     else if (state.restoreIndex >= 0 && state.restoreIndex == q.currentIndex) position = state.restorePosition;
     youtube::cleanLeftovers();
     recording::stopRecording();

@@ -321,8 +321,13 @@ bool loadMedia(const std::string& location) {
         s->load = LoadOutcome::kNone;
     }
     // The end of the last item paused the player (keep-open), possibly after this load began:
-    // a new item plays.
-    if (loaded) videoResume();
+    // a new item plays. Its length is read now, not when the event thread hears of it, so that
+    // whoever opened it can place it at once (a remembered position).
+    if (loaded) {
+        videoResume();
+        double length = 0.0;
+        if (mpv().getProperty(p.handle, "duration", MPV_FORMAT_DOUBLE, &length) >= 0) s->duration = length;
+    }
     if (!loaded) p.frameNoted = true;
     return loaded;
 }

@@ -8,6 +8,9 @@
 #include "playlist/playlist.h"
 #include "storage/database.h"
 #include "support/http_test_server.h"
+#include "support/media.h"
+#include "video/mpv_library.h"
+#include "video/mpv_player.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -93,6 +96,43 @@ TEST_F(AppHistory, LongFileResumesWhereItWasLeftAlsoAfterARestart) {
     ASSERT_TRUE(restart({song}));
     ASSERT_TRUE(waitUntil([] { return engine::isPlaying(); }));
     EXPECT_LT(engine::currentPosition(), 3.0);
+}
+
+// A long video is remembered like a long audio file: its place is saved when another item
+// opens and at exit, and the next open starts there.
+TEST_F(AppHistory, ALongVideoResumesWhereItWasLeftAlsoAfterARestart) {
+    if (!video::isLibmpvAvailable()) GTEST_SKIP() << "libmpv is not installed";
+    writeSettings("[Playback]\nRememberPosMinutes=1\n[Video]\nVideoOutput=null\n");
+    const std::string film = dir.file("film.mkv");
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=70", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:duration=70", "-c:v", "libx264", "-preset", "ultrafast",
+                                     "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", film}));
+    const std::string song = makeSine("song.flac", 660, 20);
+    ASSERT_TRUE(start({film, song}));
+    ASSERT_TRUE(waitUntil([] { return video::videoIsPlaying(); }));
+    ASSERT_EQ(engine::engine().mode, engine::kModeVideo);
+    press(Qt::Key_C);
+    engine::seekTo(30.0);
+    ASSERT_TRUE(waitUntil([] { return std::abs(video::videoPosition() - 30.0) < 0.2; })) << video::videoPosition();
+
+    // Leaving it for the next item stores its place; coming back starts there.
+    press(Qt::Key_B);
+    ASSERT_TRUE(waitUntil([] { return playlist::queue().currentIndex == 1 && engine::isPlaying(); }));
+    EXPECT_NEAR(db::LoadPosition(film), 30.0, 0.2);
+    press(Qt::Key_Z);
+    ASSERT_TRUE(waitUntil([] { return playlist::queue().currentIndex == 0 && video::videoIsPlaying(); }));
+    EXPECT_GE(engine::currentPosition(), 29.8);
+    EXPECT_LT(engine::currentPosition(), 35.0);
+
+    // At exit too, and it survives the program.
+    press(Qt::Key_C);
+    engine::seekTo(50.0);
+    ASSERT_TRUE(waitUntil([] { return std::abs(video::videoPosition() - 50.0) < 0.2; })) << video::videoPosition();
+    ASSERT_TRUE(restart({film}));
+    EXPECT_NEAR(db::LoadPosition(film), 50.0, 0.2);
+    ASSERT_TRUE(waitUntil([] { return video::videoIsPlaying(); }));
+    EXPECT_GE(engine::currentPosition(), 49.8);
+    EXPECT_LT(engine::currentPosition(), 55.0);
 }
 
 TEST_F(AppHistory, BookmarksAreAddedWithMAndUsedFromTheDialogByKeys) {
