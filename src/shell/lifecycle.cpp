@@ -211,7 +211,6 @@ void runExitSequence(bool withDisplay) {
     // (removing their partial files) with the other owned threads below.
     podcasts::cancelAllDownloads();
     if (withDisplay) hotkeys::unregisterHotkeys();
-    engine::PlaybackEngine& e = engine::engine();
     const playlist::Playlist& q = playlist::queue();
     double position = engine::currentPosition();
     if (engine::backend().loaded() && q.validIndex(q.currentIndex)) player::hooks().saveResumePosition();

@@ -80,10 +80,8 @@ bool start(const std::string& location, bool picture) {
     e.mode = engine::kModeVideo;
     if (!isUrl) e.isLive = false;
     // Where this item was left the last time, when it is remembered.
-    if (engine::hooks().getResumePosition) {
-        const double resume = engine::hooks().getResumePosition(location);
-        if (resume > 0) videoSeekAbsolute(resume);
-    }
+    const double resume = engine::hooks().getResumePosition(location);
+    if (resume > 0) videoSeekAbsolute(resume);
     e.opening = false;
     refresh();
     return true;

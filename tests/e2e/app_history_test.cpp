@@ -120,7 +120,8 @@ TEST_F(AppHistory, ALongVideoResumesWhereItWasLeftAlsoAfterARestart) {
     ASSERT_TRUE(waitUntil([] { return playlist::queue().currentIndex == 1 && engine::isPlaying(); }));
     EXPECT_NEAR(db::LoadPosition(film), 30.0, 0.2);
     press(Qt::Key_Z);
-    ASSERT_TRUE(waitUntil([] { return playlist::queue().currentIndex == 0 && video::videoIsPlaying(); }));
+    ASSERT_TRUE(waitUntil(
+        [] { return playlist::queue().currentIndex == 0 && video::videoIsPlaying() && engine::currentPosition() > 0; }));
     EXPECT_GE(engine::currentPosition(), 29.8);
     EXPECT_LT(engine::currentPosition(), 35.0);
 
@@ -130,7 +131,7 @@ TEST_F(AppHistory, ALongVideoResumesWhereItWasLeftAlsoAfterARestart) {
     ASSERT_TRUE(waitUntil([] { return std::abs(video::videoPosition() - 50.0) < 0.2; })) << video::videoPosition();
     ASSERT_TRUE(restart({film}));
     EXPECT_NEAR(db::LoadPosition(film), 50.0, 0.2);
-    ASSERT_TRUE(waitUntil([] { return video::videoIsPlaying(); }));
+    ASSERT_TRUE(waitUntil([] { return video::videoIsPlaying() && engine::currentPosition() > 0; }));
     EXPECT_GE(engine::currentPosition(), 49.8);
     EXPECT_LT(engine::currentPosition(), 55.0);
 }

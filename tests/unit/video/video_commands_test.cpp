@@ -35,6 +35,7 @@ protected:
         // What the window does around a video opening; nothing of it is checked here.
         engine::hooks().refreshWindowTitle = [] {};
         engine::hooks().refreshStatusBar = [] {};
+        engine::hooks().getResumePosition = [](const std::string&) { return 0.0; };
         srt = dir.write("clip.srt", videotest::kSubtitleText);
         ASSERT_TRUE(videotest::makeTracksVideo(dir.file("tracks.mkv"), srt));
     }
