@@ -29,6 +29,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -65,6 +66,22 @@ protected:
     void type(QWidget* target, const char* text) { QTest::keyClicks(target, text); }
     // The argv of every tool run so far, one JSON list a line.
     std::string toolLog() const { return testsupport::readFile(dir.file("argv.log")); }
+    // A server on 127.0.0.1 whose /streamed.m4a is `seconds` of a 330 Hz tone (as the media
+    // address the tool gives libmpv); its "-J" answer is pointed there. Null when ffmpeg failed.
+    std::unique_ptr<testsupport::HttpTestServer> serveStream(int seconds) {
+        const std::string streamed = dir.file("streamed.m4a");
+        if (!testsupport::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=330:duration=" + std::to_string(seconds), "-ac",
+                                  "2", "-c:a", "aac", "-movflags", "+faststart", streamed}))
+            return nullptr;
+        auto server = std::make_unique<testsupport::HttpTestServer>([body = testsupport::readFile(streamed)](const std::string&) {
+            testsupport::HttpAnswer a;
+            a.contentType = "audio/mp4";
+            a.body = body;
+            return a;
+        });
+        ::setenv("FAKE_YTDLP_STREAM_URL", server->url("/streamed.m4a").c_str(), 1);
+        return server;
+    }
     // Searches for `words` in the open dialog and waits for the first page.
     QListWidget* search(youtube::YouTubeDialog* dialog, const char* words) {
         auto* edit = dialog->findChild<QLineEdit*>("youTubeSearch");
@@ -207,21 +224,12 @@ class AppYouTubeStream : public AppYouTube, public ::testing::WithParamInterface
 TEST_P(AppYouTubeStream, TheStreamSwitchesToTheDownloadWithEffects) {
     if (!video::isLibmpvAvailable()) GTEST_SKIP() << "libmpv is not installed";
     const SwitchCase c = GetParam();
-    const std::string streamed = dir.file("streamed.m4a");
-    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=330:duration=120", "-ac", "2", "-c:a", "aac",
-                                     "-movflags", "+faststart", streamed}));
-    const std::string body = testsupport::readFile(streamed);
-    testsupport::HttpTestServer server([&body](const std::string&) {
-        testsupport::HttpAnswer a;
-        a.contentType = "audio/mp4";
-        a.body = body;
-        return a;
-    });
+    const std::unique_ptr<testsupport::HttpTestServer> server = serveStream(120);
+    ASSERT_TRUE(server);
     ::setenv("FAKE_YTDLP_RESULTS", "3", 1);
     ::setenv("FAKE_YTDLP_SECONDS", "120", 1);
     ::setenv("FAKE_YTDLP_SOURCE", "aevalsrc='if(lt(mod(n\\,22050)\\,4)\\,0.9\\,0)':s=44100", 1);
     ::setenv("FAKE_YTDLP_WAIT_FOR", dir.file("release").c_str(), 1);
-    ::setenv("FAKE_YTDLP_STREAM_URL", server.url("/streamed.m4a").c_str(), 1);
     writeSettings("[Video]\nVideoOutput=null\n[DSPEffects]\nEcho=1\n[DSPParams]\nEchoDelay=250\nEchoFeedback=0\nEchoMix=50\n");
     ASSERT_TRUE(start({}));
     youtube::YouTubeDialog* dialog = openDialog();
@@ -239,7 +247,7 @@ TEST_P(AppYouTubeStream, TheStreamSwitchesToTheDownloadWithEffects) {
     ASSERT_EQ(q.count(), 1);
     EXPECT_EQ(q.items[0].location, youtube::watchUrl("vid00000000"));
     EXPECT_NE(toolLog().find("\"-J\""), std::string::npos) << "libmpv asked the tool for the address";
-    EXPECT_GT(server.requests(), 0);
+    EXPECT_GT(server->requests(), 0);
 
     // Back in the main window, the transport reaches the stream: paused, then moved to the
     // place of the case.
@@ -281,18 +289,9 @@ INSTANTIATE_TEST_SUITE_P(PositionRule, AppYouTubeStream,
 // status bar follows the video and the transport keys act on it.
 TEST_F(AppYouTube, WithVideoModeAResultPlaysAsAVideoThatTheTransportDrives) {
     if (!video::isLibmpvAvailable()) GTEST_SKIP() << "libmpv is not installed";
-    const std::string streamed = dir.file("streamed.m4a");
-    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=330:duration=30", "-ac", "2", "-c:a", "aac",
-                                     "-movflags", "+faststart", streamed}));
-    const std::string body = testsupport::readFile(streamed);
-    testsupport::HttpTestServer server([&body](const std::string&) {
-        testsupport::HttpAnswer a;
-        a.contentType = "audio/mp4";
-        a.body = body;
-        return a;
-    });
+    const std::unique_ptr<testsupport::HttpTestServer> server = serveStream(30);
+    ASSERT_TRUE(server);
     ::setenv("FAKE_YTDLP_RESULTS", "3", 1);
-    ::setenv("FAKE_YTDLP_STREAM_URL", server.url("/streamed.m4a").c_str(), 1);
     writeSettings("[YouTube]\nVideoMode=1\n[Video]\nVideoOutput=null\n");
     ASSERT_TRUE(start({}));
     youtube::YouTubeDialog* dialog = openDialog();
