@@ -35,6 +35,7 @@
 #include "shell/dialogs.h"
 #include "shell/main_window.h"
 #include "shell/media_player_state.h"
+#include "shell/posted_message.h"
 #include "shell/qt_text.h"
 #include "shell/shutdown_signals.h"
 #include "shell/single_instance.h"
@@ -77,6 +78,8 @@ struct ShellState {
     bool exitRequested = false;   // a signal asked the program to close
     bool mainLoopRunning = false; // the event loop of runApplication runs
     bool exitDone = false;        // the destruction sequence has run
+    bool databaseExisted = false; // the database file existed when the program started
+    int startIndex = -1;          // the queue's first item, when it starts once the window exists
 } state;
 
 std::uint32_t tickNow() {
@@ -138,47 +141,71 @@ void showVideoPopup(MainWindow& window, const QPoint& at) {
     if (id != 0) dispatchCommand(id, 0);
 }
 
-// The creation sequence; false refuses the window.
-bool onMainWindowCreate(MainWindow& window) {
+// The item the queue starts with plays before the window is made when it is a local file
+// that the audio engine plays: the window (menus, fonts, the status bar) takes longer to make
+// than the sound to start, and nothing of it is seen before it is shown at the end. What
+// playing posts to the window meanwhile waits for it. A video needs its picture's window, and
+// an address may wait for a connection: those start once the window exists, as before.
+bool playsBeforeWindow(const playlist::Items& items, int start) {
+    if (start < 0 || start >= static_cast<int>(items.size())) return false;
+    const std::string& location = items[static_cast<std::size_t>(start)].location;
+    return pathExists(location) && !engine::hooks().playsVideo(location);
+}
+
+// The creation sequence up to the window itself: the engines, the database, the speech and
+// the first item when it can start now. False when the audio engine does not start.
+bool startBeforeWindow() {
+    holdMessagesForReceiver();
     installUiHooks();
     installEffectHooks();
     video::installEngineHooks();
-    video::installVideoWindow(window, *window.videoHost(),
-                              {[&window](const QPoint& at) { showVideoPopup(window, at); },
-                               [&window] { window.startTimer(kTimerHideCursor, 3000); }});
     if (!engine::initAudioEngine()) return false;
     // A database that does not exist yet holds no remembered position, so the first item
     // cannot depend on it: creating it (which waits for the disk) comes once the event loop
     // runs, after the sound has started and after the announcements queued by then. One that
     // exists is opened first, for the item's remembered position.
-    const bool databaseExisted = pathExists(paths::databaseFile());
-    const bool databaseOpen = !databaseExisted || openDatabase();
+    state.databaseExisted = pathExists(paths::databaseFile());
+    const bool databaseOpen = !state.databaseExisted || openDatabase();
     storage::loadEffectSettings();
     effects::applyEffectSettings();
     effects::loadConvolutionSetting();
     speech::startSpeech();
     for (const std::string& name : state.missingArguments) speech::speak(i18n::tr("File not found: ") + name);
     state.missingArguments.clear();
-    if (!databaseOpen) QTimer::singleShot(0, &window, reportDatabaseUnavailable);
-    if (!storage::unusableSettingsReason().empty()) QTimer::singleShot(0, &window, reportSettingsUnusable);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!databaseOpen) QTimer::singleShot(0, app, reportDatabaseUnavailable);
+    if (!storage::unusableSettingsReason().empty()) QTimer::singleShot(0, app, reportSettingsUnusable);
+    state.startTick = tickNow();
+    playlist::Playlist& q = playlist::queue();
+    if (!q.empty()) {
+        state.startIndex = prepareQueueStart(q.items);
+        if (playsBeforeWindow(q.items, state.startIndex)) {
+            player::playItem(state.startIndex, true);
+            state.startIndex = -1;
+        }
+    }
+    return true;
+}
+
+// The rest of the creation sequence, once the window exists.
+void finishWindow(MainWindow& window) {
+    video::installVideoWindow(window, *window.videoHost(),
+                              {[&window](const QPoint& at) { showVideoPopup(window, at); },
+                               [&window] { window.startTimer(kTimerHideCursor, 3000); }});
     hotkeys::setMediaPlayerSource(mediaPlayerState);
     hotkeys::registerHotkeys();
     window.setShuffleChecked(storage::settings().playback.shuffle);
     window.translateMenus();
     window.startTimer(kTimerStatus, 250);
     window.startTimer(kTimerScheduler, 60000);
-    state.startTick = tickNow();
-    playlist::Playlist& q = playlist::queue();
-    if (!q.empty()) {
-        const int start = prepareQueueStart(q.items);
-        player::playItem(start, true);
-    }
-    if (!databaseExisted)
+    if (state.startIndex >= 0) player::playItem(state.startIndex, true);
+    state.startIndex = -1;
+    if (!state.databaseExisted)
         QTimer::singleShot(0, &window, [] {
             if (!openDatabase()) reportDatabaseUnavailable();
         });
+    refreshWindowTitle();
     refreshStatusBar();
-    return true;
 }
 
 void restorePlaybackState() {
@@ -348,12 +375,14 @@ std::unique_ptr<MainWindow> startMainWindow(const std::vector<std::string>& args
     state.missingArguments.clear();
     playlist::queue().appendItems(expandArguments(args, &state.missingArguments));
 
-    auto window = std::make_unique<MainWindow>();
-    if (!onMainWindowCreate(*window)) {
+    if (!startBeforeWindow()) {
         state.exitDone = true;
+        setMessageReceiver(nullptr);
         dialogkit::showMessage(nullptr, QMessageBox::Critical, "Vireon", qtr("Failed to create window."));
         return nullptr;
     }
+    auto window = std::make_unique<MainWindow>();
+    finishWindow(*window);
     window->show();
     if (storage::settings().playback.checkForUpdates) update::startAutomaticUpdateCheck();
     youtube::startToolUpdate();

@@ -4,12 +4,15 @@
 #include <QObject>
 
 #include <mutex>
+#include <vector>
 
 namespace shell {
 namespace {
 
 std::mutex receiverLock;
 QObject* receiver = nullptr;
+bool holding = false;
+std::vector<ui::WindowMessage> held;
 
 // One flag per merging kind: set while an event of that kind waits.
 std::atomic<bool> speechPending{false};
@@ -48,15 +51,39 @@ void PostedMessage::releasePending() {
 bool mergesRepeats(int id) { return pendingFlag(id) != nullptr; }
 
 void setMessageReceiver(QObject* r) {
+    std::vector<ui::WindowMessage> dropped;
+    {
+        std::lock_guard<std::mutex> g(receiverLock);
+        receiver = r;
+        holding = false;
+        for (ui::WindowMessage& m : held) {
+            std::atomic<bool>* pending = pendingFlag(m.id);
+            if (r) {
+                QCoreApplication::postEvent(r, new PostedMessage(std::move(m), pending));
+            } else {
+                if (pending) pending->store(false);
+                dropped.push_back(std::move(m));
+            }
+        }
+        held.clear();
+    }
+    // Payloads are freed outside the lock: a payload's destructor may post.
+}
+
+void holdMessagesForReceiver() {
     std::lock_guard<std::mutex> g(receiverLock);
-    receiver = r;
+    if (!receiver) holding = true;
 }
 
 void postMessage(ui::WindowMessage message) {
     std::lock_guard<std::mutex> g(receiverLock);
-    if (!receiver) return;
+    if (!receiver && !holding) return;
     std::atomic<bool>* pending = pendingFlag(message.id);
     if (pending && pending->exchange(true)) return;
+    if (!receiver) {
+        held.push_back(std::move(message));
+        return;
+    }
     QCoreApplication::postEvent(receiver, new PostedMessage(std::move(message), pending));
 }
 

@@ -48,4 +48,10 @@ void setMessageReceiver(QObject* receiver);
 // Posts `message` to the receiver from any thread (installed as ui::postToMainWindow).
 void postMessage(ui::WindowMessage message);
 
+// Start-up, before the window exists (the first item starts playing first): messages posted
+// until a receiver is set wait for it, in their order, instead of being dropped; merging kinds
+// merge meanwhile as they do in the queue. Setting the receiver posts them to it; clearing it
+// first (the window was never made) drops them with their payloads. Holding ends either way.
+void holdMessagesForReceiver();
+
 }  // namespace shell

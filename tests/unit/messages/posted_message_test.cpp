@@ -227,4 +227,42 @@ TEST_F(PostedMessages, AMergedNotificationDroppedWithItsWindowDoesNotBlockTheNex
     EXPECT_EQ(handled, 1);
 }
 
+// Start-up plays before the window exists: what is posted meanwhile reaches the window once
+// it is made, in order and merged as in the queue; a window never made drops it all, and
+// holding ends with the first receiver set or cleared.
+TEST_F(PostedMessages, MessagesPostedBeforeTheWindowWaitForIt) {
+    shell::setMessageReceiver(nullptr);
+    shell::holdMessagesForReceiver();
+    postTracked("first");
+    for (int i = 0; i < 3; ++i) ui::postToMainWindow(ui::kMsgSpeechPending, 0, 0);
+    postTracked("second");
+    EXPECT_EQ(Tracked::live, 2);
+
+    std::vector<std::string> seen;
+    receiver->handle = [&](const ui::WindowMessage& m) {
+        const Tracked* t = m.payloadAs<Tracked>();
+        seen.push_back(t ? t->text : "speech " + std::to_string(m.id));
+    };
+    shell::setMessageReceiver(receiver.get());
+    deliver();
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "speech " + std::to_string(ui::kMsgSpeechPending), "second"}));
+    EXPECT_EQ(Tracked::live, 0);
+
+    // A window never made: the held messages go with their payloads, merging kinds post anew.
+    shell::setMessageReceiver(nullptr);
+    shell::holdMessagesForReceiver();
+    postTracked("never shown");
+    ui::postToMainWindow(ui::kMsgSpeechPending, 0, 0);
+    shell::setMessageReceiver(nullptr);
+    EXPECT_EQ(Tracked::live, 0);
+    // Holding has ended: with no receiver, messages are dropped again.
+    postTracked("dropped");
+    EXPECT_EQ(Tracked::live, 0);
+    seen.clear();
+    shell::setMessageReceiver(receiver.get());
+    ui::postToMainWindow(ui::kMsgSpeechPending, 0, 0);
+    deliver();
+    EXPECT_EQ(seen, (std::vector<std::string>{"speech " + std::to_string(ui::kMsgSpeechPending)}));
+}
+
 }  // namespace
