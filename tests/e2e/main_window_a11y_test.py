@@ -91,9 +91,12 @@ def main(program):
                     check(not missing, f"{menu} menu has {ITEMS[menu]} (missing {missing})")
                     odd = [n for n in names if not n.strip() or "&" in n or "\t" in n]
                     check(bool(names) and not odd, f"every {menu} item has a clean name (odd: {odd})")
+                # The file on the command line has played by the time the window is made.
                 recent = a11y.find(bar, "menu item", "Recent Files")
-                check(recent is not None and a11y.find(recent, "menu item", "(Empty)") is not None,
-                      "File > Recent Files holds '(Empty)'")
+                # (find_all lists the submenu's own item first.)
+                recent_names = [a11y._name(i) for i in a11y.find_all(recent, "menu item")[1:]] if recent else []
+                check(recent_names == ["1 tone.flac"],
+                      f"File > Recent Files holds the file playing (got {recent_names})")
 
                 # The caption and the three status bar parts, read as labels named by their text.
                 check(a11y._name(frame) == "Vireon - tone.flac",
