@@ -275,6 +275,23 @@ class EventLog:
             time.sleep(0.02)
         self.pump()
 
+    def settle_on_focus(self, seconds=1.0, quiet=0.15):
+        """Like settle(), but done early once an object has gained the focus and nothing more
+        has arrived for `quiet` seconds: a key that moves the focus costs what the program
+        takes to answer, not the whole allowance."""
+        deadline = time.monotonic() + seconds
+        count, last_change = len(self.entries), time.monotonic()
+        while time.monotonic() < deadline:
+            self.pump()
+            now = time.monotonic()
+            if len(self.entries) != count:
+                count, last_change = len(self.entries), now
+            elif now - last_change >= quiet and any(
+                    e[0] == "state-changed:focused" and e[3] for e in self.entries):
+                return
+            time.sleep(0.02)
+        self.pump()
+
     def focused(self):
         """(role, name) of each object that gained the focus, in order."""
         self.pump()

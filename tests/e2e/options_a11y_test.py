@@ -109,6 +109,12 @@ def main(program):
                 log.settle(settle)
                 return log.focused()
 
+            def focus_key(key, settle=0.4):
+                """A key that moves the focus: done once the focus has arrived."""
+                log.clear()
+                a11y.press(key)
+                log.settle_on_focus(settle)
+
             def focus_entry():
                 """(role, name, accessible) of the last object that took the focus."""
                 entries = [e for e in log.entries if e[0] == "state-changed:focused" and e[3]]
@@ -137,7 +143,7 @@ def main(program):
             check(log.last_focus() in (("page tab", "Playback"), ("page tab list", "Playback")),
                   f"Ctrl+, opens Options on the Playback tab ({log.last_focus()})")
             for name in TABS[1:] + TABS[:1]:
-                keys("ctrl+Tab")
+                focus_key("ctrl+Tab", settle=0.6)
                 check(log.last_focus() == ("page tab", name), f"Ctrl+Tab reaches {name} ({log.last_focus()})")
             keys("ctrl+shift+Tab")
             check(log.last_focus() == ("page tab", "MIDI"), f"Ctrl+Shift+Tab goes back to MIDI ({log.last_focus()})")
@@ -146,12 +152,12 @@ def main(program):
             # Tab through every page, then OK, Cancel, the tabs.
             for index, page in enumerate(PAGES):
                 for role, text in page:
-                    keys("Tab", settle=0.4)
+                    focus_key("Tab")
                     entry = focus_entry()
                     check(reads_as(entry, role, text),
                           f"{TABS[index]}: Tab reaches {role} {plain(text)!r} ({entry[0]} {entry[1]!r})")
                 for role, name in (("push button", "OK"), ("push button", "Cancel"), ("page tab", TABS[index])):
-                    keys("Tab", settle=0.4)
+                    focus_key("Tab")
                     entry = focus_entry()
                     # The bar with the keyboard is named by its selected tab.
                     got = ("page tab", entry[1]) if entry[0] == "page tab list" else entry[:2]
@@ -161,6 +167,10 @@ def main(program):
             # Alt+letter on each page (push buttons with a letter of their own would act: those
             # letters are left out).
             for index, page in enumerate(PAGES):
+                # One walk of the tree per page: the first box of each name, as find() gives it.
+                page_boxes = {}
+                for acc in a11y.find_all(app, K):
+                    page_boxes.setdefault(a11y._name(acc), acc)
                 groups = {}
                 for role, text in page + [(C, t) for t in DISABLED_MNEMONICS.get(index, [])]:
                     letter = mnemonic(text)
@@ -170,7 +180,7 @@ def main(program):
                     enabled = [g for g in group if g[1] not in DISABLED_MNEMONICS.get(index, [])]
                     if len(group) == 1 and group[0][0] == B:
                         continue
-                    boxes = {plain(t): a11y.find(app, K, plain(t)) for r, t in group if r == K}
+                    boxes = {plain(t): page_boxes.get(plain(t)) for r, t in group if r == K}
                     before = {name: is_checked(acc) for name, acc in boxes.items()}
                     reached = []
                     for _ in enabled:
