@@ -317,7 +317,7 @@ constexpr TextRow kRows[] = {
     // Effects on streams
     {"Streaming, effects will activate shortly", nullptr,
      "Diffusion en cours, les effets seront bientôt actifs"},
-    {"Effects activated", nullptr, "Effets activés"},
+    {"Effects activated", nullptr, nullptr},
 };
 
 }  // namespace

@@ -252,7 +252,7 @@ constexpr TextRow kRows[] = {
     {"not available", nullptr, "non disponible"},
     {"If a YouTube video still fails, check the log file at:\n", nullptr,
      "Si une vidéo YouTube échoue encore, consultez le journal :\n"},
-    {"yt-dlp is present but failed to run.\n\nPath: ", nullptr, "yt-dlp est présent mais n'a pas pu démarrer.\n\nChemin : "},
+    {"yt-dlp is present but failed to run.\n\nPath: ", nullptr, nullptr},
     {"The file is not executable.", nullptr, "Le fichier n'est pas exécutable."},
     {"It needs %s, which is not installed.", nullptr, "Il a besoin de %s, qui n'est pas installé."},
     {"No JavaScript runtime (deno or node) was found: current YouTube pages need one, "
