@@ -5,7 +5,7 @@
 #include "effects/convolution.h"
 #include "effects/dsp_chain.h"
 #include "effects/effect_values.h"
-#include "effects/effect_walk.h"
+#include "player/effect_walk.h"
 #include "effects/spatial_audio.h"
 #include "storage/settings.h"
 

@@ -4,7 +4,6 @@
 #include "effects/chain_params.h"
 #include "effects/convolution.h"
 #include "effects/effect_fade.h"
-#include "effects/effect_hooks.h"
 #include "effects/spatial_audio.h"
 #include "effects/stereo_width.h"
 #include "storage/settings.h"
@@ -170,8 +169,6 @@ void applyEffectChain(audio::Handle output) {
         attach(output, c.volumeDsp, ChainSlot::kVolume, rate, fadeIn, kVolumeStagePriority);
 }
 
-void applyEffectChain() { applyEffectChain(currentOutput()); }
-
 void removeEffectChain(audio::Handle /*output*/) {
     Chain& c = chain();
     for (int index = 0; index < kDspEffectCount; ++index) detach(*effectOf(index));
@@ -192,11 +189,11 @@ void setEffectEnabled(int index, bool enabled) {
     bool& flag = storage::settings().dspEffects.byGroup(index);
     const bool was = flag;
     flag = enabled;
-    const audio::Handle output = currentOutput();
+    const audio::Handle output = chain().stream;
     if (output == 0) return;
     if (enabled && !was) {
         applyEffectChain(output);
-    } else if (!enabled && was && chain().stream == output) {
+    } else if (!enabled && was) {
         removeFaded();
         if (Attached* effect = effectOf(index)) switchOff(*effect);
     }
@@ -212,14 +209,14 @@ void setReverbAlgorithm(int algorithm) {
     auto& s = storage::settings();
     s.effects.reverbAlgorithm = algorithm;
     s.dspEffects.reverb = algorithm > 0;
-    const audio::Handle output = currentOutput();
+    const audio::Handle output = chain().stream;
     if (algorithm > 0 && output != 0) applyEffectChain(output);
 }
 
 void setLegacyVolume(bool on) {
     storage::settings().advanced.legacyVolume = on;
     effectValues().setLegacyVolume(on);
-    const audio::Handle output = currentOutput();
+    const audio::Handle output = chain().stream;
     if (output == 0) return;
     if (on) {
         audio::channelSetAttribute(output, audio::Attrib::kVol, legacyVolumeAttribute());

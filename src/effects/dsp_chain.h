@@ -34,13 +34,13 @@ enum class ChainSlot {
 constexpr int kVolumeStagePriority = -2000000000;
 
 // Adds every enabled effect that is not attached yet to `output`, in chain order. Nothing for
-// 0. A different stream than the one the chain was built on starts a fresh chain.
+// 0. A different stream than the one the chain was built on starts a fresh chain. The engine
+// calls this on every output stream it opens: the stream the chain is on is the one that plays,
+// and the changes below reach it without asking anyone above.
 void applyEffectChain(audio::Handle output);
-// The same on the current output stream (effectHooks().outputHandle).
-void applyEffectChain();
-// Removes every effect of the chain from the stream it was added to, and forgets them. Call
-// before the stream is stopped or freed. `output` is accepted for the engine's hook and not
-// needed.
+// Removes every effect of the chain from the stream it was added to, and forgets them and the
+// stream. Call before the stream is stopped or freed. `output` is not needed (the chain knows
+// its stream); the engine passes it for the reader.
 void removeEffectChain(audio::Handle output = 0);
 
 // Stores DSP effect flag `index` (1-7). While a stream plays, switching an effect on adds it

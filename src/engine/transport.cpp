@@ -204,6 +204,12 @@ void setVolume(float v) {
     hooks().refreshStatusBar();
 }
 
+void setVolumeSilently(float v) {
+    storage::settings().playback.volume = v;
+    applyVolume();
+    hooks().refreshStatusBar();
+}
+
 void volumeUp() {
     const auto& p = storage::settings().playback;
     setVolume(p.volume + p.volumeStep);

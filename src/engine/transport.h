@@ -21,6 +21,9 @@ void previousChapter();
 void jumpToTimeText(const std::string& text);
 
 void setVolume(float v);
+// The effect walk's Volume: `v` stored as it stands (the walk has clamped it) and applied, the
+// status bar refreshed, nothing said.
+void setVolumeSilently(float v);
 void volumeUp();
 void volumeDown();
 void toggleMute();

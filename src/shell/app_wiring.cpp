@@ -1,7 +1,6 @@
 #include "shell/app_wiring.h"
 
 #include "dialogkit/boxes.h"
-#include "effects/effect_hooks.h"
 #include "engine/playback_backend.h"
 #include "engine/playback_engine.h"
 #include "engine/transport.h"
@@ -65,23 +64,6 @@ void saveCurrentResumePosition() {
 }
 
 }  // namespace
-
-void installEffectHooks() {
-    effects::EffectHooks h;
-    h.outputHandle = [] { return engine::engine().outputStream; };
-    h.isLive = [] { return engine::engine().isLive; };
-    h.setVolume = [](float volume) {
-        storage::settings().playback.volume = volume;
-        refreshStatusBar();
-    };
-    h.setPitch = [](float semitones) { tempo::currentTempoProcessor()->setPitch(semitones); };
-    h.setTempo = [](float percent) { tempo::currentTempoProcessor()->setTempo(percent); };
-    h.applyRate = [](float rate) {
-        const engine::PlaybackEngine& e = engine::engine();
-        audio::channelSetAttribute(e.outputStream, audio::Attrib::kFreq, rate * e.sourceRate);
-    };
-    effects::installEffectHooks(std::move(h));
-}
 
 void installUiHooks() {
     ui::installHooks({postMessage, showMessageBox});

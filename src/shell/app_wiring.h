@@ -5,8 +5,6 @@
 namespace shell {
 
 void installUiHooks();
-// What the effect keys need from the player: the output stream, tempo, pitch, rate, volume.
-void installEffectHooks();
 // Opens the database; false when it cannot be used (the reason is logged, the file untouched).
 bool openDatabase();
 // A database that cannot be opened costs bookmarks, positions and history, not playback: the

@@ -1,7 +1,7 @@
 #include "shell/dispatcher.h"
 
 #include "dialogkit/boxes.h"
-#include "effects/effect_walk.h"
+#include "player/effect_walk.h"
 #include "engine/audio_engine.h"
 #include "engine/media_open.h"
 #include "engine/playback_engine.h"

@@ -4,7 +4,6 @@
 #include "dialogkit/focus_return.h"
 #include "dialogkit/qt_translation.h"
 #include "effects/convolution.h"
-#include "effects/effect_walk.h"
 #include "engine/audio_engine.h"
 #include "engine/media_open.h"
 #include "engine/playback_backend.h"
@@ -21,6 +20,7 @@
 #include "platform/speech_queue.h"
 #include "platform/startup_pages.h"
 #include "platform/ui_bridge.h"
+#include "player/effect_walk.h"
 #include "player/queue_player.h"
 #include "playlist/folder_scan.h"
 #include "playlist/media_types.h"
@@ -157,7 +157,6 @@ bool playsBeforeWindow(const playlist::Items& items, int start) {
 bool startBeforeWindow() {
     holdMessagesForReceiver();
     installUiHooks();
-    installEffectHooks();
     video::installEngineHooks();
     if (!engine::initAudioEngine()) return false;
     // A database that does not exist yet holds no remembered position, so the first item

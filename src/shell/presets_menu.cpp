@@ -1,6 +1,6 @@
 #include "shell/presets_menu.h"
 
-#include "effects/effect_presets.h"
+#include "player/effect_presets.h"
 #include "platform/speech_queue.h"
 #include "shell/command_ids.h"
 #include "shell/dialogs.h"

@@ -4,10 +4,8 @@
 #include "support/allocation_counter.h"
 #include "effects/convolution.h"
 #include "effects/dsp_chain.h"
-#include "effects/effect_hooks.h"
 #include "effects/effect_values.h"
-#include "effects/effect_walk.h"
-#include "player_hooks.h"
+#include "player/effect_walk.h"
 #include "signals.h"
 #include "storage/settings.h"
 
@@ -29,7 +27,6 @@ protected:
         effects::effectValues().resetToDefaults();
         effects::volumeStateChanged(1.0f, false);
         effects::effectValues().setLegacyVolume(false);
-        effects::installEffectHooks(playerHooks());
     }
 };
 
@@ -167,11 +164,9 @@ protected:
             return frames;
         });
         ASSERT_NE(stream, 0u);
-        effects::installEffectHooks(playerHooks(stream));
     }
     void TearDown() override {
         effects::removeEffectChain();
-        effects::installEffectHooks({});
         audio::free();
     }
 
@@ -226,7 +221,7 @@ TEST_F(SwitchFade, SwitchingEffectsAndReverbKindsDoesNotClick) {
     hall.left[0] = 0.4f;
     for (int n = 1; n < 60000; ++n) hall.left[n] = 0.3f / 8000.0f * std::exp(-n / 8000.0f);
     hall.right = hall.left;
-    effects::applyEffectChain();
+    effects::applyEffectChain(stream);
     const std::vector<Switch> switches = {
         {"Freeverb on", reverb(1)},     {"Freeverb to DX8", reverb(2)},  {"DX8 to I3DL2", reverb(3)},
         {"reverb off", reverb(0)},      {"echo on", on(effects::kDspEcho)}, {"echo off", off(effects::kDspEcho)},

@@ -1,11 +1,10 @@
 // Presets through a real settings file: round trip of the whole effect state, the list kept
 // in order without duplicates, sanitised names, and presets from older files.
 #include "effects/dsp_chain.h"
-#include "effects/effect_hooks.h"
-#include "effects/effect_presets.h"
 #include "effects/effect_values.h"
-#include "effects/effect_walk.h"
-#include "player_hooks.h"
+#include "engine/playback_engine.h"
+#include "player/effect_presets.h"
+#include "player/effect_walk.h"
 #include "storage/ini_file.h"
 #include "storage/settings.h"
 #include "support/temp_dir.h"
@@ -21,9 +20,10 @@ protected:
     void SetUp() override {
         storage::resetSettingsForTests();
         effectValues().resetToDefaults();
-        effects::installEffectHooks(effects_test::playerHooks());
         storage::settings().filePath = dir.file("Vireon.ini");
+        engine::hooks().refreshStatusBar = [] {};  // a volume change shows there
     }
+    void TearDown() override { engine::hooks() = engine::EngineHooks {}; }
     storage::IniFile file() const { return storage::IniFile::load(dir.file("Vireon.ini")); }
 
     testsupport::TempDir dir;

@@ -2,14 +2,13 @@
 // (level and delay from the installed data set), the blend, layout switches while playing,
 // no allocation while rendering, and the box when the data set is missing.
 #include "effects/dsp_chain.h"
-#include "effects/effect_hooks.h"
 #include "effects/effect_values.h"
-#include "effects/effect_walk.h"
 #include "effects/spatial_audio.h"
 #include "effects/spatial_renderer.h"
 #include "platform/ui_bridge.h"
-#include "player_hooks.h"
+#include "player/effect_walk.h"
 #include "signals.h"
+#include "spoken.h"
 #include "storage/settings.h"
 #include "support/allocation_counter.h"
 #include "support/temp_dir.h"
@@ -212,13 +211,11 @@ TEST(SpatialAudio, WithoutTheDataSetEnablingSaysWhatIsMissingAndSwitchesOff) {
         std::fill(out, out + 2 * frames, 0.1f);
         return frames;
     });
-    effects::EffectHooks hooks = effects_test::playerHooks(stream);
-    std::vector<std::string> spoken;
-    hooks.speak = [&](std::string_view text, bool) { spoken.emplace_back(text); };
-    effects::installEffectHooks(std::move(hooks));
-    effects::applyEffectChain();
+    effects::applyEffectChain(stream);
 
+    takeSpoken();
     effects::toggleDspEffect(effects::kDspSpatial);
+    const std::vector<std::string> spoken = takeSpoken();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].first,
               "The 3D audio data set openal/hrtf/default-22050.mhr was not found. Install the libopenal-data package.");
@@ -230,7 +227,6 @@ TEST(SpatialAudio, WithoutTheDataSetEnablingSaysWhatIsMissingAndSwitchesOff) {
     EXPECT_FLOAT_EQ(block[100], 0.1f);  // dry
 
     effects::removeEffectChain();
-    effects::installEffectHooks({});
     ui::installHooks({});
     audio::free();
     if (savedHome) setenv("XDG_DATA_HOME", home.c_str(), 1);

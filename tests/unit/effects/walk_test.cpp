@@ -1,10 +1,16 @@
 // The parameter walk as the user drives it: key sequences against what is spoken, and what
-// the changes do to the stored values and the playing stream.
+// the changes do to the stored values and to a stream the engine plays.
+#include "audio/audio.h"
 #include "effects/dsp_chain.h"
-#include "effects/effect_hooks.h"
 #include "effects/effect_values.h"
-#include "effects/effect_walk.h"
+#include "engine/media_open.h"
+#include "engine/playback_engine.h"
+#include "player/effect_walk.h"
+#include "spoken.h"
 #include "storage/settings.h"
+#include "support/media.h"
+#include "support/temp_dir.h"
+#include "tempo/tempo_processor.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +21,7 @@
 namespace {
 
 using effects::effectValues;
-
-struct Recorder {
-    std::vector<std::string> spoken;
-    std::vector<std::string> applied;  // "pitch 2", "tempo 10", ...
-};
+using effects_test::takeSpoken;
 
 class EffectWalk : public testing::Test {
 protected:
@@ -29,27 +31,15 @@ protected:
         effectValues().setMuted(false);
         effectValues().setLegacyVolume(false);
         effects::resetEffectSelection();
-        install();
+        engine::hooks().refreshStatusBar = [this] { ++statusRefreshes; };
+        takeSpoken();
     }
-    void TearDown() override { effects::installEffectHooks({}); }
-
-    // A stream handle of 0 means nothing plays (the audio layer is never reached then).
-    void install(audio::Handle stream = 0, bool live = false) {
-        effects::EffectHooks h;
-        h.speak = [this](std::string_view text, bool) { rec.spoken.emplace_back(text); };
-        h.outputHandle = [stream] { return stream; };
-        h.isLive = [live] { return live; };
-        h.setVolume = [this](float v) { rec.applied.push_back("volume " + std::to_string(v)); };
-        h.setPitch = [this](float v) { rec.applied.push_back("pitch " + std::to_string(static_cast<int>(v))); };
-        h.setTempo = [this](float v) { rec.applied.push_back("tempo " + std::to_string(static_cast<int>(v))); };
-        h.applyRate = [this](float v) { rec.applied.push_back("rate " + std::to_string(v)); };
-        effects::installEffectHooks(h);
-    }
+    void TearDown() override { engine::hooks() = engine::EngineHooks {}; }
 
     // Keys: [ ] selection, U D up and down, B Backspace, H Ctrl+Home, E Ctrl+End, 1-0 and -
     // = the Ctrl toggles.
     std::vector<std::string> press(const std::string& keys) {
-        rec.spoken.clear();
+        std::vector<std::string> spoken;
         for (char k : keys) {
             switch (k) {
                 case '[': effects::selectEffect(-1); break;
@@ -67,11 +57,45 @@ protected:
                 case '=': effects::toggleDspEffect(7); break;
                 default: ADD_FAILURE() << "unknown key " << k;
             }
+            for (std::string& text : takeSpoken()) spoken.push_back(std::move(text));
         }
-        return rec.spoken;
+        return spoken;
     }
 
-    Recorder rec;
+    int statusRefreshes = 0;
+};
+
+// The same with a tone playing through the engine on the no-sound device.
+class EffectWalkWhilePlaying : public EffectWalk {
+protected:
+    void SetUp() override {
+        EffectWalk::SetUp();
+        ASSERT_TRUE(audio::init(0, 44100));
+        // What the window would do around an open; nothing of it is checked here.
+        engine::EngineHooks& h = engine::hooks();
+        h.refreshWindowTitle = [] {};
+        h.getResumePosition = [](const std::string&) { return 0.0; };
+        h.playsVideo = [](const std::string&) { return false; };
+        h.closeVideo = [] {};
+        const std::string tone = dir.file("tone.wav");
+        ASSERT_TRUE(testsupport::makeSine(tone, 440.0, 2.0, 22050));
+        ASSERT_EQ(engine::openMedia(tone, false), engine::OpenResult::kOpened);
+        ASSERT_NE(engine::engine().outputStream, 0u);
+    }
+    void TearDown() override {
+        engine::releaseCurrentStream();
+        audio::free();
+        engine::engine() = engine::PlaybackEngine {};
+        EffectWalk::TearDown();
+    }
+
+    float outputFrequency() const {
+        float freq = 0.0f;
+        audio::channelGetAttribute(engine::engine().outputStream, audio::Attrib::kFreq, freq);
+        return freq;
+    }
+
+    testsupport::TempDir dir;
 };
 
 using Spoken = std::vector<std::string>;
@@ -179,38 +203,54 @@ TEST_F(EffectWalk, KeySequencesSpeakTheExpectedTexts) {
     }
 }
 
-TEST_F(EffectWalk, LiveStreamRefusesTempoAndRateChanges) {
-    install(/*stream=*/7, /*live=*/true);
+TEST_F(EffectWalkWhilePlaying, LiveStreamRefusesTempoAndRateChanges) {
     storage::settings().effects.volume = false;
     storage::settings().effects.tempo = true;
     storage::settings().effects.rate = true;
     effects::setEffectValue(effects::kIdTempo, 25.0f);
-    rec.applied.clear();
+    engine::engine().isLive = true;
+    const float rateBefore = outputFrequency();
     EXPECT_EQ(press("]BUHE]U"), (Spoken{"Tempo 25%", "Not available for live streams", "Not available for live streams",
                                         "Not available for live streams", "Not available for live streams", "Rate 1.00x",
                                         "Not available for live streams"}));
     EXPECT_FLOAT_EQ(effectValues().get(effects::kIdTempo), 25.0f);
     EXPECT_FLOAT_EQ(storage::settings().playback.tempo, 25.0f);
-    EXPECT_TRUE(rec.applied.empty());
+    EXPECT_FLOAT_EQ(tempo::currentTempoProcessor()->getTempo(), 25.0f);
+    // Set on a live stream directly (not through the keys), tempo and rate stay off it too.
+    effects::setEffectValue(effects::kIdTempo, 50.0f);
+    effects::setEffectValue(effects::kIdRate, 2.0f);
+    EXPECT_FLOAT_EQ(tempo::currentTempoProcessor()->getTempo(), 25.0f);
+    EXPECT_FLOAT_EQ(outputFrequency(), rateBefore);
 }
 
-TEST_F(EffectWalk, PitchTempoAndRateReachThePlayingStream) {
-    install(/*stream=*/7, /*live=*/false);
+TEST_F(EffectWalkWhilePlaying, PitchTempoAndRateReachThePlayingStream) {
     effects::setEffectValue(effects::kIdPitch, 3.0f);
     effects::setEffectValue(effects::kIdTempo, 400.0f);  // clamped
     effects::setEffectValue(effects::kIdRate, 1.5f);
-    EXPECT_EQ(rec.applied, (std::vector<std::string>{"pitch 3", "tempo 200", "rate 1.500000"}));
+    EXPECT_FLOAT_EQ(tempo::currentTempoProcessor()->getPitch(), 3.0f);
+    EXPECT_FLOAT_EQ(tempo::currentTempoProcessor()->getTempo(), 200.0f);
+    EXPECT_FLOAT_EQ(outputFrequency(), 1.5f * engine::engine().sourceRate);
     EXPECT_FLOAT_EQ(storage::settings().playback.pitch, 3.0f);
     EXPECT_FLOAT_EQ(storage::settings().playback.tempo, 200.0f);
     EXPECT_FLOAT_EQ(storage::settings().playback.rate, 1.5f);
 }
 
+TEST_F(EffectWalkWhilePlaying, LegacyVolumeGoesToTheStreamsVolume) {
+    effects::setLegacyVolume(true);
+    effects::setEffectValue(effects::kIdVolume, 0.5f);
+    float volume = 0.0f;
+    ASSERT_TRUE(audio::channelGetAttribute(engine::engine().outputStream, audio::Attrib::kVol, volume));
+    EXPECT_FLOAT_EQ(volume, 0.25f);
+    EXPECT_FLOAT_EQ(storage::settings().playback.volume, 0.5f);
+}
+
 TEST_F(EffectWalk, WithNothingPlayingValuesAreOnlyStored) {
     effects::setEffectValue(effects::kIdPitch, -4.0f);
     effects::setEffectValue(effects::kIdRate, 0.5f);
-    EXPECT_TRUE(rec.applied.empty());
+    EXPECT_EQ(engine::engine().outputStream, 0u);
     EXPECT_FLOAT_EQ(storage::settings().playback.pitch, -4.0f);
     EXPECT_FLOAT_EQ(effectValues().get(effects::kIdRate), 0.5f);
+    EXPECT_EQ(statusRefreshes, 0);
 }
 
 TEST_F(EffectWalk, SetEffectValueClampsAndKeepsTheSettingsRecordCurrent) {
@@ -227,7 +267,8 @@ TEST_F(EffectWalk, SetEffectValueClampsAndKeepsTheSettingsRecordCurrent) {
             EXPECT_FLOAT_EQ(storage::settings().dspParams.byId(c.id), c.stored) << c.id;
         }
     }
-    EXPECT_EQ(rec.applied, std::vector<std::string>{"volume 1.000000"});
+    EXPECT_FLOAT_EQ(storage::settings().playback.volume, 1.0f);
+    EXPECT_EQ(statusRefreshes, 1) << "the volume, and only it, shows in the status bar";
 }
 
 // A settings file without [DSPParams] must give the effect table's defaults: the record and

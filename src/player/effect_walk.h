@@ -2,7 +2,10 @@
 // are active now, Up and Down change the selected one, Backspace resets it, Ctrl+Home and
 // Ctrl+End send it to its ends, and Ctrl with a digit switches effects in and out. Every
 // change goes through setEffectValue, which stores the value and applies it at once, and is
-// announced. Everything here runs on the UI thread.
+// announced. It sits above the engine as the queue's player does: the values that reach what
+// plays (volume, pitch, tempo, rate) go through the engine, the DSP values through the effect
+// chain's store, and the announcements through the speech queue. Everything here runs on the
+// UI thread.
 //
 // Flags and settings come from the settings record (storage::settings()): the stream-effect
 // flags and RateStepMode in effects, AllowAmplify and VolumeStep in playback, the Effect

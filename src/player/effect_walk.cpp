@@ -1,10 +1,12 @@
-#include "effects/effect_walk.h"
+#include "player/effect_walk.h"
 
 #include "effects/dsp_chain.h"
-#include "effects/effect_hooks.h"
 #include "effects/effect_table.h"
 #include "effects/effect_values.h"
+#include "engine/stream_effects.h"
+#include "engine/transport.h"
 #include "platform/localization.h"
+#include "platform/speech_queue.h"
 #include "storage/settings.h"
 
 #include <algorithm>
@@ -23,6 +25,8 @@ constexpr const char* kDspEffectName[kDspEffectCount] = {"Reverb",       "Echo",
 constexpr const char* kReverbName[4] = {"Off", "Freeverb", "DX8 Reverb", "I3DL2 Reverb"};
 
 int selected = kIdVolume;
+
+void say(std::string_view text) { speech::speak(text, true); }
 
 bool inWalk(int id) {
     const auto& s = storage::settings();
@@ -44,8 +48,8 @@ bool ensureSelection() {
 }
 
 bool refusedWhileLive() {
-    if ((selected == kIdTempo || selected == kIdRate) && outputIsLive()) {
-        speakEffectText(i18n::tr("Not available for live streams"));
+    if ((selected == kIdTempo || selected == kIdRate) && engine::playingLive()) {
+        say(i18n::tr("Not available for live streams"));
         return true;
     }
     return false;
@@ -53,7 +57,7 @@ bool refusedWhileLive() {
 
 void announce(int id) {
     if (!storage::settings().speech.effect) return;
-    speakEffectText(effectAnnouncement(id, effectValues().get(id)));
+    say(effectAnnouncement(id, effectValues().get(id)));
 }
 
 void change(float value) {
@@ -102,7 +106,7 @@ float effectMaximum(int id) {
 void selectEffect(int dir) {
     const std::vector<int> list = activeEffects();
     if (list.empty()) {
-        speakEffectText(i18n::tr("No parameters available"));
+        say(i18n::tr("No parameters available"));
         return;
     }
     const auto at = std::find(list.begin(), list.end(), selected);
@@ -159,20 +163,20 @@ void toggleStreamEffect(int n) {
     if (n < 0 || n >= kStreamEffectCount) return;
     bool& flag = storage::settings().effects.streamEnabled(n);
     flag = !flag;
-    speakEffectText(std::string(kStreamEffectName[n]) + (flag ? " enabled" : " disabled"));
+    say(std::string(kStreamEffectName[n]) + (flag ? " enabled" : " disabled"));
 }
 
 void toggleDspEffect(int n) {
     if (n <= kDspReverb || n >= kDspEffectCount) return;
     setEffectEnabled(n, !effectEnabled(n));
     // Read back: 3D audio that cannot start has switched itself off again.
-    speakEffectText(std::string(kDspEffectName[n]) + (effectEnabled(n) ? " enabled" : " disabled"));
+    say(std::string(kDspEffectName[n]) + (effectEnabled(n) ? " enabled" : " disabled"));
 }
 
 void cycleReverbAlgorithm() {
     const int next = (reverbAlgorithm() + 1) % 4;
     setReverbAlgorithm(next);
-    speakEffectText(std::string("Reverb: ") + kReverbName[next]);
+    say(std::string("Reverb: ") + kReverbName[next]);
 }
 
 void setEffectValue(int id, float value) {
@@ -181,25 +185,22 @@ void setEffectValue(int id, float value) {
     value = std::clamp(value, effectMinimum(id), effectMaximum(id));
     effectValues().set(id, value);
     auto& s = storage::settings();
-    const EffectHooks& hooks = effectHooks();
-    // The player is asked about what plays only for the values it applies itself.
+    // Volume, pitch, tempo and rate also go to what plays; the engine knows what that is.
     switch (id) {
         case kIdVolume:
-            hooks.setVolume(value);
-            if (const audio::Handle output = currentOutput(); effectValues().legacyVolume() && output != 0)
-                audio::channelSetAttribute(output, audio::Attrib::kVol, effectValues().muted() ? 0.0f : value * value);
+            engine::setVolumeSilently(value);
             break;
         case kIdPitch:
             s.playback.pitch = value;
-            if (currentOutput() != 0) hooks.setPitch(value);
+            engine::setPlayingPitch(value);
             break;
         case kIdTempo:
             s.playback.tempo = value;
-            if (currentOutput() != 0 && !outputIsLive()) hooks.setTempo(value);
+            engine::setPlayingTempo(value);
             break;
         case kIdRate:
             s.playback.rate = value;
-            if (currentOutput() != 0 && !outputIsLive()) hooks.applyRate(value);
+            engine::setPlayingRate(value);
             break;
         default:
             // The running effects read the store at their next buffer (3D Mode and 3D Rear

@@ -1,10 +1,10 @@
-#include "effects/effect_presets.h"
+#include "player/effect_presets.h"
 
 #include "effects/dsp_chain.h"
 #include "effects/effect_table.h"
 #include "effects/effect_values.h"
-#include "effects/effect_walk.h"
 #include "platform/utf8.h"
+#include "player/effect_walk.h"
 #include "storage/ini_file.h"
 #include "storage/settings.h"
 
