@@ -1,9 +1,10 @@
 #include "net/http_client.h"
 
+#include "platform/path_text.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -17,15 +18,6 @@ constexpr int kPollMs = 50;
 void initOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-bool startsWithNoCase(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() && lower(text.substr(0, prefix.size())) == lower(prefix);
 }
 
 // State shared with libcurl's callbacks during one transfer.
@@ -50,7 +42,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
         t->typeChecked = true;
         char* type = nullptr;
         curl_easy_getinfo(t->curl, CURLINFO_CONTENT_TYPE, &type);
-        const auto matches = [type](const std::string& prefix) { return type && startsWithNoCase(type, prefix); };
+        const auto matches = [type](const std::string& prefix) { return type && pathtext::startsWithNoCase(type, prefix); };
         const auto& req = *t->request;
         if (std::any_of(req.refusedTypes.begin(), req.refusedTypes.end(), matches) &&
             std::none_of(req.allowedTypes.begin(), req.allowedTypes.end(), matches)) {
@@ -159,7 +151,7 @@ Response perform(const Request& request, std::string* memory, std::FILE* file) {
     curl_easy_setopt(c, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    const bool secureOnly = request.httpsRedirectsOnly && startsWithNoCase(url, "https://");
+    const bool secureOnly = request.httpsRedirectsOnly && pathtext::startsWithNoCase(url, "https://");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, secureOnly ? "https" : "http,https");
     if (request.tls12) curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, request.maxRedirects > 0 ? 1L : 0L);
@@ -189,7 +181,7 @@ Response perform(const Request& request, std::string* memory, std::FILE* file) {
     curl_slist* headerList = nullptr;
     bool hasAccept = false;
     for (const std::string& h : request.headers) {
-        hasAccept = hasAccept || startsWithNoCase(h, "accept:");
+        hasAccept = hasAccept || pathtext::startsWithNoCase(h, "accept:");
         headerList = curl_slist_append(headerList, h.c_str());
     }
     if (!hasAccept) headerList = curl_slist_append(headerList, "Accept: */*");

@@ -1,5 +1,6 @@
 #include "radio/favorites_file.h"
 
+#include "platform/path_text.h"
 #include "platform/regular_file.h"
 #include "platform/text_encoding.h"
 #include "playlist/line_reader.h"
@@ -7,7 +8,6 @@
 #include "storage/ini_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <sstream>
 
 namespace radio {
@@ -16,13 +16,6 @@ namespace {
 constexpr std::size_t kMaxLineBytes = 4095;
 constexpr std::size_t kMaxPlsUrlChars = 4096;    // values read into buffers of this many characters
 constexpr std::size_t kMaxPlsTitleChars = 512;
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           });
-}
 
 std::string_view trimLine(std::string_view line) {
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
@@ -33,9 +26,11 @@ std::string_view trimLine(std::string_view line) {
 
 }  // namespace
 
-bool isWebUrl(std::string_view text) { return startsWithNoCase(text, "http://") || startsWithNoCase(text, "https://"); }
+bool isWebUrl(std::string_view text) {
+    return pathtext::startsWithNoCase(text, "http://") || pathtext::startsWithNoCase(text, "https://");
+}
 
-bool isStreamUrl(std::string_view text) { return isWebUrl(text) || startsWithNoCase(text, "ftp://"); }
+bool isStreamUrl(std::string_view text) { return pathtext::isUrl(text); }
 
 std::vector<NamedUrl> parseFavoritesM3u(std::string_view bytes) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
@@ -84,7 +79,7 @@ std::vector<NamedUrl> readFavoritesFile(const std::string& path) {
     if (files::readWholeFile(path, playlist::kMaxPlaylistBytes, data) != files::Status::kOk) return {};
     const std::size_t dot = path.rfind('.');
     const bool pls = dot != std::string::npos && path.find('/', dot) == std::string::npos &&
-                     startsWithNoCase(std::string_view(path).substr(dot), ".pls") && path.size() - dot == 4;
+                     pathtext::equalsNoCase(std::string_view(path).substr(dot), ".pls");
     return pls ? parseFavoritesPls(data) : parseFavoritesM3u(data);
 }
 

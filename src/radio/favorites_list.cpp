@@ -1,22 +1,13 @@
 #include "radio/favorites_list.h"
 
 #include "platform/localization.h"
+#include "platform/path_text.h"
 #include "radio/favorites_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 namespace radio {
-namespace {
-
-bool equalNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-}  // namespace
 
 MoveOutcome moveFavorite(std::vector<db::FavoriteStation>& favorites, int row, int delta) {
     MoveOutcome out;
@@ -39,7 +30,7 @@ std::string addStreamRefusal(const std::string* current, const std::vector<db::F
     if (!current || current->empty()) return i18n::tr("No stream playing");
     if (!isStreamUrl(*current)) return i18n::tr("Not a stream");
     for (const db::FavoriteStation& f : favorites)
-        if (equalNoCase(f.url, *current)) return i18n::tr("Stream already in favorites");
+        if (pathtext::equalsNoCase(f.url, *current)) return i18n::tr("Stream already in favorites");
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "storage/ini_file.h"
 
 #include "platform/atomic_file.h"
+#include "platform/path_text.h"
 #include "platform/logger.h"
 #include "platform/regular_file.h"
 
@@ -35,21 +36,6 @@ std::string_view trim(std::string_view s) {
     if (b == std::string_view::npos) return {};
     const std::size_t e = s.find_last_not_of(kBlanks);
     return s.substr(b, e - b + 1);
-}
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    return true;
-}
-
-std::string lowered(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = lowerAscii(c);
-    return out;
 }
 
 bool isQuote(char c) { return c == '"' || c == '\''; }
@@ -227,20 +213,20 @@ std::vector<IniFile::Section>& IniFile::mutableSections() {
 IniFile::Section* IniFile::findSection(std::string_view name) {
     std::vector<Section>& all = mutableSections();
     for (std::size_t i = 1; i < all.size(); ++i)
-        if (equalsNoCase(all[i].name, name)) return &all[i];
+        if (pathtext::equalsNoCase(all[i].name, name)) return &all[i];
     return nullptr;
 }
 
 const IniFile::Section* IniFile::findSection(std::string_view name) const {
     const std::vector<Section>& all = sections();
     for (std::size_t i = 1; i < all.size(); ++i)
-        if (equalsNoCase(all[i].name, name)) return &all[i];
+        if (pathtext::equalsNoCase(all[i].name, name)) return &all[i];
     return nullptr;
 }
 
 IniFile::Line* IniFile::findLine(Section& s, std::string_view key) {
     for (Line& l : s.lines)
-        if (!l.key.empty() && equalsNoCase(l.key, key)) return &l;
+        if (!l.key.empty() && pathtext::equalsNoCase(l.key, key)) return &l;
     return nullptr;
 }
 
@@ -300,7 +286,7 @@ std::vector<const IniFile::Line*> IniFile::firstKeyLines(const Section& s) {
     std::unordered_set<std::string> seen;
     seen.reserve(s.lines.size());  // a saved queue is tens of thousands of keys
     for (const Line& l : s.lines)
-        if (!l.key.empty() && seen.insert(lowered(l.key)).second) out.push_back(&l);
+        if (!l.key.empty() && seen.insert(pathtext::asciiLower(l.key)).second) out.push_back(&l);
     return out;
 }
 
@@ -366,7 +352,7 @@ void IniFile::setDouble(std::string_view section, std::string_view key, double v
 void IniFile::removeKey(std::string_view section, std::string_view key) {
     Section* s = findSection(section);
     if (!s) return;
-    std::erase_if(s->lines, [&](const Line& l) { return !l.key.empty() && equalsNoCase(l.key, key); });
+    std::erase_if(s->lines, [&](const Line& l) { return !l.key.empty() && pathtext::equalsNoCase(l.key, key); });
 }
 
 void IniFile::clearSection(std::string_view section) {
@@ -390,7 +376,7 @@ void IniFile::replaceKeys(std::string_view section,
 void IniFile::removeSection(std::string_view section) {
     std::vector<Section>& all = mutableSections();
     for (std::size_t i = 1; i < all.size(); ++i) {
-        if (equalsNoCase(all[i].name, section)) {
+        if (pathtext::equalsNoCase(all[i].name, section)) {
             all.erase(all.begin() + static_cast<std::ptrdiff_t>(i));
             return;
         }
