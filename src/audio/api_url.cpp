@@ -3,9 +3,7 @@
 #include "audio/error_state.h"
 #include "audio/layer.h"
 #include "audio/url_source.h"
-
-#include <algorithm>
-#include <cctype>
+#include "platform/path_text.h"
 
 namespace audio {
 
@@ -15,8 +13,7 @@ using namespace detail;
 void UrlConnectionClose::operator()(detail::UrlSource* source) const { Dispose{}(source); }
 
 UrlConnection connectUrl(const std::string& url, std::uint32_t flags, const std::atomic<bool>* cancel) {
-    std::string scheme = url.substr(0, url.find("://"));
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string scheme = pathtext::asciiLower(url.substr(0, url.find("://")));
     if (url.find("://") == std::string::npos || (scheme != "http" && scheme != "https"))
         return fail(kErrProtocol, UrlConnection{});
     int error = kOk;

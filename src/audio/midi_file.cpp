@@ -1,9 +1,9 @@
 #include "audio/midi_file.h"
 
+#include "platform/path_text.h"
 #include "platform/regular_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 namespace audio::detail {
@@ -143,8 +143,7 @@ std::int64_t MidiTiming::tickAt(double seconds) const {
 bool looksLikeMidi(const std::string& path) {
     const auto dot = path.find_last_of('.');
     if (dot != std::string::npos) {
-        std::string ext = path.substr(dot);
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+        const std::string ext = pathtext::asciiLower(path.substr(dot));
         if (ext == ".mid" || ext == ".midi" || ext == ".kar" || ext == ".rmi") return true;
     }
     const files::RegularFile file = files::RegularFile::open(path);

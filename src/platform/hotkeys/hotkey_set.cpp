@@ -1,5 +1,6 @@
 #include "platform/hotkeys/hotkey_set.h"
 
+#include "platform/path_text.h"
 #include "storage/ini_file.h"
 #include "storage/setting_keys.h"
 #include "storage/settings.h"
@@ -88,8 +89,7 @@ bool expect(std::string_view text, std::size_t& pos, char c) {
 std::optional<long long> bindingIndex(std::string_view key) {
     constexpr std::string_view prefix = "hotkey";
     if (key.size() <= prefix.size() || key.size() > prefix.size() + 10) return std::nullopt;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(key[i])) != prefix[i]) return std::nullopt;
+    if (!pathtext::startsWithNoCase(key, prefix)) return std::nullopt;
     const std::string_view digits = key.substr(prefix.size());
     if (digits.size() > 1 && digits[0] == '0') return std::nullopt;
     long long n = 0;
