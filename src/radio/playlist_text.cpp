@@ -1,18 +1,13 @@
 #include "radio/playlist_text.h"
 
+#include "platform/path_text.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace radio {
 namespace {
 
 constexpr int kMaxPlsStreams = 20;
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
 
 bool endsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
@@ -53,13 +48,13 @@ void forEachLine(std::string_view body, Visit visit) {
 }  // namespace
 
 bool isPlaylistUrl(std::string_view url) {
-    const std::string path = lower(url.substr(0, url.find('?')));
+    const std::string path = pathtext::asciiLower(url.substr(0, url.find('?')));
     return (path.size() >= 5 && (endsWith(path, ".m3u") || endsWith(path, ".pls"))) ||
            (path.size() >= 6 && endsWith(path, ".m3u8"));
 }
 
 std::string firstStreamOf(std::string_view body) {
-    const std::string lowered = lower(body);
+    const std::string lowered = pathtext::asciiLower(body);
     if (isPls(lowered) && lowered.find("file1=") != std::string::npos) {
         std::string first = valueAfter(body, lowered, "file1=");
         if (!first.empty()) return first;
@@ -78,7 +73,7 @@ std::string firstStreamOf(std::string_view body) {
 
 std::vector<StreamChoice> streamListOf(std::string_view body) {
     std::vector<StreamChoice> streams;
-    const std::string lowered = lower(body);
+    const std::string lowered = pathtext::asciiLower(body);
     if (isPls(lowered)) {
         for (int i = 1; i <= kMaxPlsStreams; ++i) {
             const std::string n = std::to_string(i);

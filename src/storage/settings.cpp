@@ -1,13 +1,13 @@
 #include "storage/settings.h"
 
 #include "platform/logger.h"
+#include "platform/path_text.h"
 #include "platform/paths.h"
 #include "storage/ini_file.h"
 #include "storage/secret_store.h"
 #include "storage/stored_path.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cmath>
 #include <map>
@@ -225,8 +225,7 @@ int enabledOr(int current, int count, int fallback, Flag isSet) {
 int trackNumber(const std::string& key) {
     constexpr std::string_view prefix = "track";
     if (key.size() <= prefix.size() || key.size() > prefix.size() + 9) return -1;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (static_cast<char>(std::tolower(static_cast<unsigned char>(key[i]))) != prefix[i]) return -1;
+    if (!pathtext::startsWithNoCase(key, prefix)) return -1;
     const std::string digits = key.substr(prefix.size());
     if (digits.find_first_not_of("0123456789") != std::string::npos) return -1;
     if (digits.size() > 1 && digits.front() == '0') return -1;

@@ -1,5 +1,7 @@
 #include "update/release_check.h"
 
+#include "platform/path_text.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -31,12 +33,6 @@ constexpr std::array kOtherSystems = {std::string_view("windows"), std::string_v
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 bool endsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
 }
 
 // The part of `text` from `open` at `from` to its matching `close`, or empty when it is not closed.
@@ -155,7 +151,7 @@ ReadError readReleases(std::string_view body, const Build& build, UpdateCheckRes
             result.sumsUrl = url;
             continue;
         }
-        const std::string n = lower(name);
+        const std::string n = pathtext::asciiLower(name);
         if (forOtherMachine(n)) continue;
         if (endsWith(n, ".appimage")) {
             result.appImageUrl = url;
