@@ -407,7 +407,11 @@ TEST_F(AppYouTube, ClosingDuringABackgroundLoadAndDownloadsStopsThemAndSavesTheS
     pressIn(list, Qt::Key_End);
     const std::string downloads = dir.file("episodes");
     podcasts::enqueueDownloads({{"A", downloads + "/a.mp3", server.url("/a.mp3")}, {"B", downloads + "/b.mp3", server.url("/b.mp3")}});
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(dir.file("child.pid")) && server.requests() == 2; }, 20.0));
+    // The fake tool creates its pid file a moment before the number is in it.
+    ASSERT_TRUE(waitUntil([&] {
+        return fs::exists(dir.file("child.pid")) && !testsupport::readFile(dir.file("child.pid")).empty() &&
+               server.requests() == 2;
+    }, 20.0));
     const std::string childPid = testsupport::readFile(dir.file("child.pid"));
     ASSERT_FALSE(childPid.empty());
 

@@ -42,9 +42,15 @@ int runScript(const std::string& folder, const std::vector<std::string>& argumen
     return std::system(command.c_str());
 }
 
+// The started program writes its marker with echo: the file exists a moment before its line is
+// in it, so the wait is for the whole line.
 bool waitForFile(const std::string& path) {
-    for (int i = 0; i < 200 && !fs::exists(path); ++i) ::usleep(50000);
-    return fs::exists(path);
+    const auto written = [&] {
+        const std::string text = fs::exists(path) ? testsupport::readFile(path) : std::string();
+        return !text.empty() && text.back() == '\n';
+    };
+    for (int i = 0; i < 200 && !written(); ++i) ::usleep(50000);
+    return written();
 }
 
 std::set<std::string> filesBelow(const std::string& dir) {
