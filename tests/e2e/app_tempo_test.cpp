@@ -62,8 +62,10 @@ TEST_P(AppTempo, KeySeeksFollowThePositionAndRunPastTheEndOnce) {
     EXPECT_LT(before, heard() * 1.5 + 0.5) << "the position runs ahead of what is heard (" << heard() << " s heard)";
     press(Qt::Key_Right);
     EXPECT_NEAR(engine::currentPosition(), before + 10.0, 0.5);
+    // Over three seconds heard, so that the steps in which a processor hands its output on
+    // (a tenth of a second and more) do not decide the measured rate.
     const double p0 = engine::currentPosition(), h0 = heard();
-    waitUntil([] { return false; }, 1.0);
+    waitUntil([] { return false; }, 3.0);
     EXPECT_NEAR((engine::currentPosition() - p0) / (heard() - h0), 1.5, 0.1);
 
     // Seeks past the end stop at the item's length, paused, and stay on the item; playing on
